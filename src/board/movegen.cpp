@@ -1,0 +1,130 @@
+// Move generators. Pawn moves are formed for a whole group at once by shifting the pawn set;
+// pieces are visited one by one, and every set is walked in ascending square order.
+#include "board/movegen.h"
+
+namespace quellark {
+
+namespace {
+
+constexpr Bitboard shift(Bitboard set, int offset) {
+    return offset > 0 ? set << offset : set >> -offset;
+}
+
+inline Move* emit_pawn_targets(Bitboard targets, int offset, int type, Move* list) {
+    for (; targets; targets &= targets - 1) {
+        const int to = lowest_square(targets);
+        *list++ = make_move_code(to - offset, to, type);
+    }
+    return list;
+}
+
+inline Move* emit_promotions(Bitboard targets, int offset, Move* list) {
+    for (; targets; targets &= targets - 1) {
+        const int to = lowest_square(targets);
+        const int from = to - offset;
+        *list++ = make_move_code(from, to, MT_PROMO_Q);
+        *list++ = make_move_code(from, to, MT_PROMO_R);
+        *list++ = make_move_code(from, to, MT_PROMO_B);
+        *list++ = make_move_code(from, to, MT_PROMO_N);
+    }
+    return list;
+}
+
+inline Move* emit_targets(int from, Bitboard targets, Move* list) {
+    for (; targets; targets &= targets - 1) *list++ = make_move_code(from, lowest_square(targets), MT_NORMAL);
+    return list;
+}
+
+// Knights, bishops, rooks, queens, then the king, each onto the given target set.
+inline Move* piece_moves(const Position& pos, Bitboard target_set, Move* list) {
+    const int us = pos.side;
+    const Bitboard occ = pos.occupancy();
+    for (Bitboard set = pos.pieces(us, KNIGHT); set; set &= set - 1) {
+        const int s = lowest_square(set);
+        list = emit_targets(s, knight_attacks[s] & target_set, list);
+    }
+    for (Bitboard set = pos.pieces(us, BISHOP); set; set &= set - 1) {
+        const int s = lowest_square(set);
+        list = emit_targets(s, bishop_attacks(s, occ) & target_set, list);
+    }
+    for (Bitboard set = pos.pieces(us, ROOK); set; set &= set - 1) {
+        const int s = lowest_square(set);
+        list = emit_targets(s, rook_attacks(s, occ) & target_set, list);
+    }
+    for (Bitboard set = pos.pieces(us, QUEEN); set; set &= set - 1) {
+        const int s = lowest_square(set);
+        list = emit_targets(s, queen_attacks(s, occ) & target_set, list);
+    }
+    const int k = pos.king_square[us];
+    return emit_targets(k, king_attacks[k] & target_set, list);
+}
+
+}  // namespace
+
+Move* generate_captures(const Position& pos, Move* list) {
+    const int us = pos.side, them = us ^ 1;
+    const Bitboard enemy = pos.colour_bb[them];
+    const Bitboard empty = ~pos.occupancy();
+    const Bitboard pawns = pos.pieces(us, PAWN);
+    const Bitboard promo_rank = us == WHITE ? RANK_7 : RANK_2;
+    const int toward_a = us == WHITE ? 7 : -9;
+    const int toward_h = us == WHITE ? 9 : -7;
+    const int forward = us == WHITE ? 8 : -8;
+
+    const Bitboard promoting = pawns & promo_rank;
+    list = emit_promotions(shift(promoting & ~FILE_A, toward_a) & enemy, toward_a, list);
+    list = emit_promotions(shift(promoting & ~FILE_H, toward_h) & enemy, toward_h, list);
+    list = emit_promotions(shift(promoting, forward) & empty, forward, list);
+
+    const Bitboard others = pawns & ~promo_rank;
+    list = emit_pawn_targets(shift(others & ~FILE_A, toward_a) & enemy, toward_a, MT_NORMAL, list);
+    list = emit_pawn_targets(shift(others & ~FILE_H, toward_h) & enemy, toward_h, MT_NORMAL, list);
+
+    const int ep = pos.ep_square;
+    if (ep != NO_SQUARE) {
+        // The pawn capturing toward the a-file comes first, as in the groups above.
+        const int pawn = make_piece(PAWN, us);
+        const int first = us == WHITE ? ep - 7 : ep + 9;
+        const int second = us == WHITE ? ep - 9 : ep + 7;
+        if (file_of(ep) != 7 && pos.board[first] == pawn) *list++ = make_move_code(first, ep, MT_EP_CAPTURE);
+        if (file_of(ep) != 0 && pos.board[second] == pawn) *list++ = make_move_code(second, ep, MT_EP_CAPTURE);
+    }
+
+    return piece_moves(pos, enemy, list);
+}
+
+Move* generate_quiet(const Position& pos, Move* list) {
+    const int us = pos.side, them = us ^ 1;
+    const Bitboard occ = pos.occupancy();
+    const Bitboard empty = ~occ;
+
+    // Castling: the landing square is left to the legality test after the move is made.
+    if (us == WHITE) {
+        if ((pos.castle_flags & CASTLE_WK) && !(occ & 0x60ULL) && !square_attacked(pos, them, 4) &&
+            !square_attacked(pos, them, 5))
+            *list++ = make_move_code(4, 6, MT_CASTLE);
+        if ((pos.castle_flags & CASTLE_WQ) && !(occ & 0x0EULL) && !square_attacked(pos, them, 4) &&
+            !square_attacked(pos, them, 3))
+            *list++ = make_move_code(4, 2, MT_CASTLE);
+    } else {
+        if ((pos.castle_flags & CASTLE_BK) && !(occ & (0x60ULL << 56)) && !square_attacked(pos, them, 60) &&
+            !square_attacked(pos, them, 61))
+            *list++ = make_move_code(60, 62, MT_CASTLE);
+        if ((pos.castle_flags & CASTLE_BQ) && !(occ & (0x0EULL << 56)) && !square_attacked(pos, them, 60) &&
+            !square_attacked(pos, them, 59))
+            *list++ = make_move_code(60, 58, MT_CASTLE);
+    }
+
+    const Bitboard pawns = pos.pieces(us, PAWN);
+    const int forward = us == WHITE ? 8 : -8;
+    const Bitboard start_rank = us == WHITE ? RANK_2 : RANK_7;
+    const Bitboard promo_rank = us == WHITE ? RANK_7 : RANK_2;
+
+    const Bitboard doubles = shift(shift(pawns & start_rank, forward) & empty, forward) & empty;
+    list = emit_pawn_targets(doubles, 2 * forward, MT_PAWN_DOUBLE, list);
+    list = emit_pawn_targets(shift(pawns & ~promo_rank, forward) & empty, forward, MT_NORMAL, list);
+
+    return piece_moves(pos, empty, list);
+}
+
+}  // namespace quellark

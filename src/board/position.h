@@ -1,0 +1,208 @@
+// The position record, FEN set-up, making and unmaking moves, and the attack test.
+#pragma once
+
+#include "board/tables.h"
+
+namespace quellark {
+
+struct Position {
+    Bitboard colour_bb[2];
+    Bitboard type_bb[6];
+    std::int32_t board[64];
+    std::int32_t side;
+    std::int32_t castle_flags;
+    std::int32_t ep_square;
+    std::int32_t king_square[2];
+    std::int32_t material[2];
+    std::int32_t pst_mg;
+    std::int32_t pst_eg;
+
+    bool operator==(const Position&) const = default;
+
+    Bitboard occupancy() const { return colour_bb[WHITE] | colour_bb[BLACK]; }
+    Bitboard pieces(int colour, int type) const { return colour_bb[colour] & type_bb[type]; }
+};
+
+struct UndoRecord {
+    std::int32_t captured_type;
+    std::int32_t castle_flags;
+    std::int32_t ep_square;
+};
+
+// Builds the position from a well-formed FEN text (the command interface checks texts from
+// outside first). Half-move clock, move number and anything after them are ignored.
+void set_position(Position& pos, const char* text);
+
+namespace detail {
+
+inline void toggle(Position& pos, int colour, int type, int square) {
+    const Bitboard bit = square_bb(square);
+    pos.colour_bb[colour] ^= bit;
+    pos.type_bb[type] ^= bit;
+}
+
+inline void add_pst(Position& pos, int piece, int square, int sign) {
+    pos.pst_mg += sign * pst[piece][square].mg;
+    pos.pst_eg += sign * pst[piece][square].eg;
+}
+
+// The castling rook's squares follow from the king's move alone.
+inline int castle_rook_from(int from, int to) { return to > from ? from + 3 : from - 4; }
+inline int castle_rook_to(int from, int to) { return to > from ? to - 1 : to + 1; }
+
+}  // namespace detail
+
+inline void make_move(Position& pos, Move move, UndoRecord& undo) {
+    using namespace detail;
+    const int us = pos.side, them = us ^ 1;
+    const int from = move_from(move), to = move_to(move);
+    const int mt = type_of(pos.board[from]);
+    const int ct = type_of(pos.board[to]);
+    const int p = make_piece(mt, us);
+
+    undo.captured_type = ct;
+    undo.castle_flags = pos.castle_flags;
+    undo.ep_square = pos.ep_square;
+
+    pos.castle_flags &= castle_mask[from] & castle_mask[to];
+    pos.ep_square = NO_SQUARE;
+
+    pos.board[from] = EMPTY;
+    pos.board[to] = p;
+    pos.colour_bb[us] ^= square_bb(from) | square_bb(to);
+    pos.type_bb[mt] ^= square_bb(from) | square_bb(to);
+    pos.pst_mg += pst[p][to].mg - pst[p][from].mg;
+    pos.pst_eg += pst[p][to].eg - pst[p][from].eg;
+    if (mt == KING) pos.king_square[us] = to;
+
+    if (ct != NO_TYPE) {
+        toggle(pos, them, ct, to);
+        pos.material[them] -= piece_value[ct];
+        add_pst(pos, make_piece(ct, them), to, -1);
+    }
+
+    switch (move_type(move)) {
+        case MT_NORMAL:
+            break;
+        case MT_CASTLE: {
+            const int rook_from = castle_rook_from(from, to), rook_to = castle_rook_to(from, to);
+            const int rook = make_piece(ROOK, us);
+            pos.board[rook_from] = EMPTY;
+            pos.board[rook_to] = rook;
+            pos.colour_bb[us] ^= square_bb(rook_from) | square_bb(rook_to);
+            pos.type_bb[ROOK] ^= square_bb(rook_from) | square_bb(rook_to);
+            add_pst(pos, rook, rook_to, 1);
+            add_pst(pos, rook, rook_from, -1);
+            break;
+        }
+        case MT_EP_CAPTURE: {
+            const int e = to ^ 8;
+            pos.board[e] = EMPTY;
+            toggle(pos, them, PAWN, e);
+            pos.material[them] -= 100;
+            add_pst(pos, make_piece(PAWN, them), e, -1);
+            break;
+        }
+        case MT_PAWN_DOUBLE:
+            pos.ep_square = to ^ 8;
+            break;
+        default: {  // promotions
+            const int nt = move_type(move) - 3;
+            const int q = make_piece(nt, us);
+            pos.board[to] = q;
+            pos.type_bb[PAWN] ^= square_bb(to);
+            pos.type_bb[nt] ^= square_bb(to);
+            pos.material[us] += piece_value[nt] - 100;
+            add_pst(pos, q, to, 1);
+            add_pst(pos, make_piece(PAWN, us), to, -1);
+            break;
+        }
+    }
+    pos.side = them;
+}
+
+inline void unmake_move(Position& pos, Move move, const UndoRecord& undo) {
+    using namespace detail;
+    const int mover = pos.side ^ 1, other = pos.side;
+    const int from = move_from(move), to = move_to(move);
+    const int mt = type_of(pos.board[to]);
+    const int p = make_piece(mt, mover);
+
+    pos.castle_flags = undo.castle_flags;
+    pos.ep_square = undo.ep_square;
+
+    pos.board[from] = p;
+    pos.board[to] = EMPTY;
+    pos.colour_bb[mover] ^= square_bb(from) | square_bb(to);
+    pos.type_bb[mt] ^= square_bb(from) | square_bb(to);
+    pos.pst_mg += pst[p][from].mg - pst[p][to].mg;
+    pos.pst_eg += pst[p][from].eg - pst[p][to].eg;
+    if (mt == KING) pos.king_square[mover] = from;
+
+    const int ct = undo.captured_type;
+    if (ct != NO_TYPE) {
+        const int captured = make_piece(ct, other);
+        pos.board[to] = captured;
+        toggle(pos, other, ct, to);
+        pos.material[other] += piece_value[ct];
+        add_pst(pos, captured, to, 1);
+    }
+
+    switch (move_type(move)) {
+        case MT_NORMAL:
+        case MT_PAWN_DOUBLE:
+            break;
+        case MT_CASTLE: {
+            const int rook_from = castle_rook_from(from, to), rook_to = castle_rook_to(from, to);
+            const int rook = make_piece(ROOK, mover);
+            pos.board[rook_to] = EMPTY;
+            pos.board[rook_from] = rook;
+            pos.colour_bb[mover] ^= square_bb(rook_from) | square_bb(rook_to);
+            pos.type_bb[ROOK] ^= square_bb(rook_from) | square_bb(rook_to);
+            add_pst(pos, rook, rook_from, 1);
+            add_pst(pos, rook, rook_to, -1);
+            break;
+        }
+        case MT_EP_CAPTURE: {
+            const int e = to ^ 8;
+            const int pawn = make_piece(PAWN, other);
+            pos.board[e] = pawn;
+            toggle(pos, other, PAWN, e);
+            pos.material[other] += 100;
+            add_pst(pos, pawn, e, 1);
+            break;
+        }
+        default: {  // promotions: the promoted piece becomes a pawn again
+            const int pawn = make_piece(PAWN, mover);
+            pos.board[from] = pawn;
+            pos.type_bb[PAWN] ^= square_bb(from);
+            pos.type_bb[mt] ^= square_bb(from);
+            pos.material[mover] += 100 - piece_value[mt];
+            add_pst(pos, pawn, from, 1);
+            add_pst(pos, p, from, -1);
+            break;
+        }
+    }
+    pos.side = mover;
+}
+
+inline bool square_attacked(const Position& pos, int colour, int square) {
+    const Bitboard attackers = pos.colour_bb[colour];
+    const Bitboard occ = pos.occupancy();
+    if (pawn_attacks[colour ^ 1][square] & attackers & pos.type_bb[PAWN]) return true;
+    if (knight_attacks[square] & attackers & pos.type_bb[KNIGHT]) return true;
+    if (bishop_attacks(square, occ) & attackers & (pos.type_bb[BISHOP] | pos.type_bb[QUEEN])) return true;
+    if (rook_attacks(square, occ) & attackers & (pos.type_bb[ROOK] | pos.type_bb[QUEEN])) return true;
+    return (king_attacks[square] & attackers & pos.type_bb[KING]) != 0;
+}
+
+inline bool in_check(const Position& pos) {
+    return square_attacked(pos, pos.side ^ 1, pos.king_square[pos.side]);
+}
+
+// Called right after make_move: is the king of the side that just moved attacked?
+inline bool left_in_check(const Position& pos) {
+    return square_attacked(pos, pos.side, pos.king_square[pos.side ^ 1]);
+}
+
+}  // namespace quellark

@@ -1,0 +1,62 @@
+// Piece values, piece-square tables, attack tables and the bit operations every set walk uses.
+// All tables are filled once by init_tables and only read afterwards.
+#pragma once
+
+#include <bit>
+
+#include "board/types.h"
+
+namespace quellark {
+
+struct PstEntry {
+    std::int32_t mg;
+    std::int32_t eg;
+};
+
+inline constexpr std::int32_t piece_value[6] = {100, 325, 325, 500, 1000, 0};
+inline constexpr std::int32_t centrality[8] = {0, 2, 4, 5, 5, 4, 2, 0};
+
+extern PstEntry pst[12][64];
+extern std::int32_t castle_mask[64];
+
+extern Bitboard diag_mask[64];
+extern Bitboard antidiag_mask[64];
+extern Bitboard rank_attack[64][64];
+extern Bitboard file_attack[64][64];
+extern Bitboard diag_attack[64][64];
+extern Bitboard antidiag_attack[64][64];
+extern Bitboard pawn_attacks[2][64];
+extern Bitboard knight_attacks[64];
+extern Bitboard king_attacks[64];
+
+// Builds every table above; called once before the first position exists.
+void init_tables();
+
+// The hardware instructions give the same results as the De Bruijn lookup and the SWAR count.
+inline int lowest_square(Bitboard set) { return std::countr_zero(set); }
+inline int count_bits(Bitboard set) { return std::popcount(set); }
+
+inline Bitboard rank_attacks(int square, Bitboard occ) {
+    return rank_attack[square][(occ >> ((square & 56) + 1)) & 63];
+}
+inline Bitboard file_attacks(int square, Bitboard occ) {
+    return file_attack[square]
+                      [(((occ >> (square & 7)) & 0x0101010101010101ULL) * 0x0204081020408000ULL) >> 58];
+}
+inline Bitboard diag_attacks(int square, Bitboard occ) {
+    return diag_attack[square][((occ & diag_mask[square]) * 0x0202020202020202ULL) >> 58];
+}
+inline Bitboard antidiag_attacks(int square, Bitboard occ) {
+    return antidiag_attack[square][((occ & antidiag_mask[square]) * 0x0202020202020202ULL) >> 58];
+}
+inline Bitboard bishop_attacks(int square, Bitboard occ) {
+    return diag_attacks(square, occ) | antidiag_attacks(square, occ);
+}
+inline Bitboard rook_attacks(int square, Bitboard occ) {
+    return rank_attacks(square, occ) | file_attacks(square, occ);
+}
+inline Bitboard queen_attacks(int square, Bitboard occ) {
+    return bishop_attacks(square, occ) | rook_attacks(square, occ);
+}
+
+}  // namespace quellark
