@@ -7,7 +7,7 @@
 #include "board/fen.h"
 #include "board/movegen.h"
 #include "board/perft.h"
-#include "uci/notation.h"
+#include "board/notation.h"
 
 using namespace quellark;
 

@@ -1,4 +1,4 @@
-#include "uci/notation.h"
+#include "board/notation.h"
 
 #include <cstdlib>
 #include <initializer_list>

@@ -1,0 +1,176 @@
+// The searches: fail-hard negamax over pseudo-legal moves, legality tested after each make.
+#include "search/search.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "board/movegen.h"
+#include "search/evaluate.h"
+#include "search/ordering.h"
+#include "board/notation.h"
+
+namespace quellark {
+
+SearchControl control;
+SearchHooks hooks;
+std::int32_t history[12][64];
+
+namespace {
+
+// Node entry: count the node and poll every POLL_INTERVAL nodes. True when the node must return.
+inline bool enter_node() {
+    ++control.nodes;
+    if (++control.poll_counter >= POLL_INTERVAL) {
+        hooks.poll();
+        if (control.abort_search) return true;
+        control.poll_counter = 0;
+    }
+    return false;
+}
+
+// pv = m followed by the child's line, cut so that the buffer always holds its terminator.
+inline void set_line(Move* pv, Move m, const Move* child) {
+    pv[0] = m;
+    int i = 0;
+    for (; i < MAX_PV - 2 && child[i]; ++i) pv[i + 1] = child[i];
+    pv[i + 1] = 0;
+}
+
+inline void credit_history(const Position& pos, Move m, int depth) {
+    if (pos.board[move_to(m)] == EMPTY && !is_promotion(m) && move_type(m) != MT_EP_CAPTURE)
+        history[pos.board[move_from(m)]][move_to(m)] += depth;
+}
+
+}  // namespace
+
+int quiesce(Position& pos, int alpha, int beta, Move* pv) {
+    if (enter_node()) return 0;
+    pv[0] = 0;
+    const int stand = evaluate(pos, alpha, beta);
+    if (stand >= beta) return beta;
+    int best = stand >= alpha ? stand : alpha;
+
+    Move moves[MAX_MOVES];
+    int scores[MAX_MOVES];
+    const int end = static_cast<int>(generate_captures(pos, moves) - moves);
+    for (int i = 0; i < end; ++i) scores[i] = capture_score(pos, moves[i]);
+
+    Move child[MAX_PV];
+    UndoRecord undo;
+    int next = 0;
+    while (const Move m = pick_move(moves, scores, next, end)) {
+        make_move(pos, m, undo);
+        if (left_in_check(pos)) {
+            unmake_move(pos, m, undo);
+            continue;
+        }
+        const int v = -quiesce(pos, -beta, -best, child);
+        unmake_move(pos, m, undo);
+        if (control.abort_search) return 0;
+        if (v >= beta) return beta;
+        if (v > best) {
+            best = v;
+            set_line(pv, m, child);
+        }
+    }
+    return best;
+}
+
+int search(Position& pos, int ply, int alpha, int beta, int depth, Move* pv) {
+    if (depth <= 0) return quiesce(pos, alpha, beta, pv);
+    if (enter_node()) return 0;
+
+    const int alpha_at_entry = alpha;
+    pv[0] = 0;
+    int legal = 0;
+
+    Move moves[MAX_MOVES];
+    int scores[MAX_MOVES];
+    Move child[MAX_PV];
+    UndoRecord undo;
+
+    // Staged supply: captures first; quiet moves are listed only once every capture was tried,
+    // and their history scores are read once, when they are listed.
+    int end = static_cast<int>(generate_captures(pos, moves) - moves);
+    for (int i = 0; i < end; ++i) scores[i] = capture_score(pos, moves[i]);
+    int next = 0;
+    bool quiets_listed = false;
+
+    while (true) {
+        Move m = pick_move(moves, scores, next, end);
+        if (!m) {
+            if (quiets_listed) break;
+            quiets_listed = true;
+            end = static_cast<int>(generate_quiet(pos, moves) - moves);
+            for (int i = 0; i < end; ++i) scores[i] = quiet_score(pos, moves[i]);
+            next = 0;
+            m = pick_move(moves, scores, next, end);
+            if (!m) break;
+        }
+        make_move(pos, m, undo);
+        if (left_in_check(pos)) {
+            unmake_move(pos, m, undo);
+            continue;
+        }
+        const int v = -search(pos, ply + 1, -beta, -alpha, depth - 1, child);
+        unmake_move(pos, m, undo);
+        if (control.abort_search) return 0;
+        if (v >= beta) {
+            credit_history(pos, m, depth);
+            return beta;
+        }
+        if (v > alpha) {
+            alpha = v;
+            set_line(pv, m, child);
+        }
+        ++legal;
+    }
+
+    if (legal == 0) return in_check(pos) ? ply - MATE : 0;
+    if (alpha != alpha_at_entry) credit_history(pos, pv[0], depth);
+    return alpha;
+}
+
+void think(Position& pos, int max_depth) {
+    std::memset(history, 0, sizeof history);
+    control.root_depth = 1;
+    control.nodes = 0;
+    control.poll_counter = 0;
+    control.abort_search = 0;
+    control.start_time = hooks.now_ms();
+
+    Move best = 0, ponder = 0;
+    PvLine pv;
+    char pv_text[MAX_PV * 6 + 1];
+    char line[sizeof pv_text + 128];
+    while (true) {
+        const int score = search(pos, 0, -INF, INF, control.root_depth, pv);
+        if (control.abort_search) break;
+        best = pv[0];
+        ponder = best ? pv[1] : 0;
+        pv_to_text(pv, pv_text);
+        std::snprintf(line, sizeof line, "info depth %d time %lld nodes %llu score cp %d pv %s\n", control.root_depth,
+                      static_cast<long long>(hooks.now_ms() - control.start_time),
+                      static_cast<unsigned long long>(control.nodes), score, pv_text);
+        hooks.emit(line);
+        if (control.root_depth >= max_depth) {
+            // Nothing is left to search; a budget still running ends the search at once, and
+            // otherwise the interface decides when the best move is wanted.
+            if (!control.timed_search || control.pondering) hooks.wait_for_release();
+            break;
+        }
+        ++control.root_depth;
+    }
+
+    char best_text[6], ponder_text[6];
+    move_to_text(best, best_text);
+    if (ponder) {
+        move_to_text(ponder, ponder_text);
+        std::snprintf(line, sizeof line, "bestmove %s ponder %s\n", best_text, ponder_text);
+    } else {
+        std::snprintf(line, sizeof line, "bestmove %s\n", best_text);
+    }
+    hooks.emit(line);
+}
+
+}  // namespace quellark
