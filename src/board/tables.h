@@ -32,9 +32,17 @@ extern Bitboard king_attacks[64];
 // Builds every table above; called once before the first position exists.
 void init_tables();
 
-// The hardware instructions give the same results as the De Bruijn lookup and the SWAR count.
+// A single bit-scan instruction on every x86 processor.
 inline int lowest_square(Bitboard set) { return std::countr_zero(set); }
-inline int count_bits(Bitboard set) { return std::popcount(set); }
+
+// Branch-free SWAR count: the baseline x86-64 target has no population-count instruction, and the
+// library fallback is an out-of-line call.
+inline int count_bits(Bitboard set) {
+    set = set - ((set >> 1) & 0x5555555555555555ULL);
+    set = (set & 0x3333333333333333ULL) + ((set >> 2) & 0x3333333333333333ULL);
+    set = (set + (set >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int>((set * 0x0101010101010101ULL) >> 56);
+}
 
 inline Bitboard rank_attacks(int square, Bitboard occ) {
     return rank_attack[square][(occ >> ((square & 56) + 1)) & 63];

@@ -17,18 +17,22 @@ inline int capture_score(const Position& pos, Move m) {
 
 inline int quiet_score(const Position& pos, Move m) { return history[pos.board[move_from(m)]][move_to(m)]; }
 
-// One pass from the back carries the best remaining score to `next`; of equal scores the one
-// nearest the front wins, so equal moves keep the generator's order. Returns 0 when none remain.
+// Yields the moves of a scored list best first, moves of equal score in list order; 0 once all
+// are taken. The first pick (next = 0) orders the whole list with a stable insertion sort: the
+// lists are short and mostly in order already, so this costs less than a pass per pick.
 inline Move pick_move(Move* moves, int* scores, int& next, int end) {
     if (next >= end) return 0;
-    for (int j = end - 1; j > next; --j) {
-        if (scores[j] > scores[j - 1]) {
-            const Move m = moves[j];
-            moves[j] = moves[j - 1];
-            moves[j - 1] = m;
-            const int s = scores[j];
-            scores[j] = scores[j - 1];
-            scores[j - 1] = s;
+    if (next == 0) {
+        for (int i = 1; i < end; ++i) {
+            const Move m = moves[i];
+            const int s = scores[i];
+            int j = i;
+            for (; j > 0 && scores[j - 1] < s; --j) {
+                moves[j] = moves[j - 1];
+                scores[j] = scores[j - 1];
+            }
+            moves[j] = m;
+            scores[j] = s;
         }
     }
     return moves[next++];
