@@ -205,4 +205,13 @@ inline bool left_in_check(const Position& pos) {
     return square_attacked(pos, pos.side, pos.king_square[pos.side ^ 1]);
 }
 
+// False only where left_in_check is known to be false after the move: a move that neither moves
+// the king nor takes en passant, made while not in check, from a square on no line through the
+// own king, can uncover no attack on it. `checked` is in_check before the move.
+inline bool needs_legality_test(const Position& pos, Move move, bool checked) {
+    const int from = move_from(move);
+    return checked || move_type(move) == MT_EP_CAPTURE || type_of(pos.board[from]) == KING ||
+           (queen_rays[pos.king_square[pos.side]] & square_bb(from));
+}
+
 }  // namespace quellark

@@ -17,6 +17,7 @@ Bitboard antidiag_attack[64][64];
 Bitboard pawn_attacks[2][64];
 Bitboard knight_attacks[64];
 Bitboard king_attacks[64];
+Bitboard queen_rays[64];
 
 namespace {
 
@@ -111,6 +112,7 @@ void init_tables() {
         knight_attacks[s] = leaper_set(s, knight);
         king_attacks[s] = leaper_set(s, king);
     }
+    for (int s = 0; s < 64; ++s) queen_rays[s] = queen_attacks(s, 0);
     build_pst();
     build_castle_mask();
 }

@@ -58,9 +58,11 @@ int quiesce(Position& pos, int alpha, int beta, Move* pv) {
     Move child[MAX_PV];
     UndoRecord undo;
     int next = 0;
+    const bool checked = end > 0 && in_check(pos);
     while (const Move m = pick_move(moves, scores, next, end)) {
+        const bool test = needs_legality_test(pos, m, checked);
         make_move(pos, m, undo);
-        if (left_in_check(pos)) {
+        if (test && left_in_check(pos)) {
             unmake_move(pos, m, undo);
             continue;
         }
@@ -95,6 +97,7 @@ int search(Position& pos, int ply, int alpha, int beta, int depth, Move* pv) {
     for (int i = 0; i < end; ++i) scores[i] = capture_score(pos, moves[i]);
     int next = 0;
     bool quiets_listed = false;
+    const bool checked = in_check(pos);
 
     while (true) {
         Move m = pick_move(moves, scores, next, end);
@@ -107,8 +110,9 @@ int search(Position& pos, int ply, int alpha, int beta, int depth, Move* pv) {
             m = pick_move(moves, scores, next, end);
             if (!m) break;
         }
+        const bool test = needs_legality_test(pos, m, checked);
         make_move(pos, m, undo);
-        if (left_in_check(pos)) {
+        if (test && left_in_check(pos)) {
             unmake_move(pos, m, undo);
             continue;
         }
@@ -126,7 +130,7 @@ int search(Position& pos, int ply, int alpha, int beta, int depth, Move* pv) {
         ++legal;
     }
 
-    if (legal == 0) return in_check(pos) ? ply - MATE : 0;
+    if (legal == 0) return checked ? ply - MATE : 0;
     if (alpha != alpha_at_entry) credit_history(pos, pv[0], depth);
     return alpha;
 }
