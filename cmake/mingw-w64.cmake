@@ -1,0 +1,27 @@
+# Cross-compiling for Windows with Debian's MinGW-w64 GCC; included by the per-architecture
+# toolchain files, which set QUELLARK_MINGW_TRIPLE and CMAKE_SYSTEM_PROCESSOR first.
+set(CMAKE_SYSTEM_NAME Windows)
+
+# The posix thread model's runtime gives std::chrono::steady_clock a monotonic source
+# (QueryPerformanceCounter); the win32 model's falls back to the system time, which can jump.
+find_program(CMAKE_CXX_COMPILER NAMES ${QUELLARK_MINGW_TRIPLE}-g++-posix REQUIRED)
+find_program(CMAKE_RC_COMPILER NAMES ${QUELLARK_MINGW_TRIPLE}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${QUELLARK_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# No runtime DLLs to ship: the programs run on a bare Windows as they are.
+#
+# Main-thread stack: the deepest call chain is the command loop and think (under 13 KB), 64
+# search frames (iterative deepening stops at depth 64), then the quiescence chain, at most 47
+# frames because each of its moves captures (at most 30 pieces can go) or promotes (at most 16
+# pawns), and at the deepest node a poll into the line reader (64 KB buffer) and ReadFile. With
+# GCC 12's frames (-Wstack-usage: search 3040 / 3152 bytes, quiesce 3040 / 3120 on 32 / 64 bits)
+# that is about 0.42 MB on 32 bits and 0.44 MB on 64, counting 16 KB for the system's read. The
+# 1 MB that Windows programs usually get would leave only a 2.3x margin, so reserve 4 MB (about
+# 9x); only address space is reserved, pages are committed as the stack grows.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--stack,4194304")
+
