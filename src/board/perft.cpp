@@ -8,11 +8,11 @@ std::uint64_t perft(Position& pos, int depth) {
     if (depth == 0) return 1;
     Move moves[2 * MAX_MOVES];
     Move* end = generate_quiet(pos, generate_captures(pos, moves));
-    const bool checked = in_check(pos);
+    const Bitboard exposing = exposing_squares(pos, in_check(pos));
     std::uint64_t total = 0;
     for (Move* m = moves; m != end; ++m) {
         // At the last ply a move known to be legal is counted without being made.
-        const bool test = needs_legality_test(pos, *m, checked);
+        const bool test = needs_legality_test(*m, exposing);
         if (depth == 1 && !test) {
             ++total;
             continue;

@@ -205,13 +205,17 @@ inline bool left_in_check(const Position& pos) {
     return square_attacked(pos, pos.side, pos.king_square[pos.side ^ 1]);
 }
 
-// False only where left_in_check is known to be false after the move: a move that neither moves
-// the king nor takes en passant, made while not in check, from a square on no line through the
-// own king, can uncover no attack on it. `checked` is in_check before the move.
-inline bool needs_legality_test(const Position& pos, Move move, bool checked) {
-    const int from = move_from(move);
-    return checked || move_type(move) == MT_EP_CAPTURE || type_of(pos.board[from]) == KING ||
-           (queen_rays[pos.king_square[pos.side]] & square_bb(from));
+// The from-squares whose moves may leave the own king attacked: every square while in check,
+// otherwise the king's square and the squares on lines through it. A move from any other square
+// that does not capture en passant can uncover no attack on the king, so left_in_check is known to
+// be false after it. `checked` is in_check of the position.
+inline Bitboard exposing_squares(const Position& pos, bool checked) {
+    const int king = pos.king_square[pos.side];
+    return checked ? ~Bitboard{0} : queen_rays[king] | square_bb(king);
+}
+
+inline bool needs_legality_test(Move move, Bitboard exposing) {
+    return (exposing & square_bb(move_from(move))) || move_type(move) == MT_EP_CAPTURE;
 }
 
 }  // namespace quellark

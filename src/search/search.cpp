@@ -58,9 +58,9 @@ int quiesce(Position& pos, int alpha, int beta, Move* pv) {
     Move child[MAX_PV];
     UndoRecord undo;
     int next = 0;
-    const bool checked = end > 0 && in_check(pos);
+    const Bitboard exposing = end > 0 ? exposing_squares(pos, in_check(pos)) : 0;
     while (const Move m = pick_move(moves, scores, next, end)) {
-        const bool test = needs_legality_test(pos, m, checked);
+        const bool test = needs_legality_test(m, exposing);
         make_move(pos, m, undo);
         if (test && left_in_check(pos)) {
             unmake_move(pos, m, undo);
@@ -98,6 +98,7 @@ int search(Position& pos, int ply, int alpha, int beta, int depth, Move* pv) {
     int next = 0;
     bool quiets_listed = false;
     const bool checked = in_check(pos);
+    const Bitboard exposing = exposing_squares(pos, checked);
 
     while (true) {
         Move m = pick_move(moves, scores, next, end);
@@ -110,7 +111,7 @@ int search(Position& pos, int ply, int alpha, int beta, int depth, Move* pv) {
             m = pick_move(moves, scores, next, end);
             if (!m) break;
         }
-        const bool test = needs_legality_test(pos, m, checked);
+        const bool test = needs_legality_test(m, exposing);
         make_move(pos, m, undo);
         if (test && left_in_check(pos)) {
             unmake_move(pos, m, undo);
