@@ -205,13 +205,33 @@ inline bool left_in_check(const Position& pos) {
     return square_attacked(pos, pos.side, pos.king_square[pos.side ^ 1]);
 }
 
+// Our pieces that are the only piece between our king and an enemy slider on its line.
+inline Bitboard pinned_pieces(const Position& pos) {
+    const int us = pos.side, them = us ^ 1;
+    const int king = pos.king_square[us];
+    const Bitboard occ = pos.occupancy();
+    const Bitboard queens = pos.type_bb[QUEEN];
+    Bitboard pinned = 0;
+    // Rays from the king and from the slider back toward it meet exactly on the squares between.
+    for (Bitboard set = rook_rays[king] & pos.colour_bb[them] & (pos.type_bb[ROOK] | queens); set; set &= set - 1) {
+        const int s = lowest_square(set);
+        const Bitboard between = rook_attacks(king, square_bb(s)) & rook_attacks(s, square_bb(king)) & occ;
+        if (!(between & (between - 1))) pinned |= between;
+    }
+    for (Bitboard set = bishop_rays[king] & pos.colour_bb[them] & (pos.type_bb[BISHOP] | queens); set; set &= set - 1) {
+        const int s = lowest_square(set);
+        const Bitboard between = bishop_attacks(king, square_bb(s)) & bishop_attacks(s, square_bb(king)) & occ;
+        if (!(between & (between - 1))) pinned |= between;
+    }
+    return pinned & pos.colour_bb[us];
+}
+
 // The from-squares whose moves may leave the own king attacked: every square while in check,
-// otherwise the king's square and the squares on lines through it. A move from any other square
-// that does not capture en passant can uncover no attack on the king, so left_in_check is known to
-// be false after it. `checked` is in_check of the position.
+// otherwise the king's square and the pinned pieces. Any other move that does not capture en
+// passant can uncover no attack on the king, so left_in_check is known to be false after it.
+// `checked` is in_check of the position.
 inline Bitboard exposing_squares(const Position& pos, bool checked) {
-    const int king = pos.king_square[pos.side];
-    return checked ? ~Bitboard{0} : queen_rays[king] | square_bb(king);
+    return checked ? ~Bitboard{0} : pinned_pieces(pos) | square_bb(pos.king_square[pos.side]);
 }
 
 inline bool needs_legality_test(Move move, Bitboard exposing) {

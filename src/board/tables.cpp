@@ -17,7 +17,8 @@ Bitboard antidiag_attack[64][64];
 Bitboard pawn_attacks[2][64];
 Bitboard knight_attacks[64];
 Bitboard king_attacks[64];
-Bitboard queen_rays[64];
+Bitboard rook_rays[64];
+Bitboard bishop_rays[64];
 
 namespace {
 
@@ -112,7 +113,10 @@ void init_tables() {
         knight_attacks[s] = leaper_set(s, knight);
         king_attacks[s] = leaper_set(s, king);
     }
-    for (int s = 0; s < 64; ++s) queen_rays[s] = queen_attacks(s, 0);
+    for (int s = 0; s < 64; ++s) {
+        rook_rays[s] = rook_attacks(s, 0);
+        bishop_rays[s] = bishop_attacks(s, 0);
+    }
     build_pst();
     build_castle_mask();
 }

@@ -28,8 +28,9 @@ extern Bitboard antidiag_attack[64][64];
 extern Bitboard pawn_attacks[2][64];
 extern Bitboard knight_attacks[64];
 extern Bitboard king_attacks[64];
-// The squares on any line through a square, as a queen on an empty board sees them.
-extern Bitboard queen_rays[64];
+// The squares on the lines through a square, as a rook or a bishop on an empty board sees them.
+extern Bitboard rook_rays[64];
+extern Bitboard bishop_rays[64];
 
 // Builds every table above; called once before the first position exists.
 void init_tables();
