@@ -2,8 +2,9 @@
 // made by CreatePipe, the way a Windows chess interface starts an engine, and copies its own
 // standard input into that pipe. Under Wine a pipe inherited from Linux is no Windows pipe
 // (PeekNamedPipe fails on it), so without this relay the engine's pipe polling would go untested.
-// The engine's output goes straight to the relay's standard output; the relay exits with the
-// engine's exit code, and a job object ends the engine when the relay itself is killed.
+// Any other standard input (a file, a device) is handed to the engine as it is. The engine's
+// output goes straight to the relay's; the relay exits with the engine's exit code, and a job
+// object ends the engine when the relay itself is killed.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -57,10 +58,14 @@ int main() {
     wchar_t* command = child_command_line();
     if (!*command) return fail("no command given:");
 
-    SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, TRUE};
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    const bool relayed = GetFileType(input) == FILE_TYPE_PIPE;
     HANDLE pipe_reader = nullptr;
-    if (!CreatePipe(&pipe_reader, &pipe_writer, &attributes, 0)) return fail("CreatePipe");
-    SetHandleInformation(pipe_writer, HANDLE_FLAG_INHERIT, 0);
+    if (relayed) {
+        SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, TRUE};
+        if (!CreatePipe(&pipe_reader, &pipe_writer, &attributes, 0)) return fail("CreatePipe");
+        SetHandleInformation(pipe_writer, HANDLE_FLAG_INHERIT, 0);
+    }
 
     const HANDLE job = CreateJobObjectW(nullptr, nullptr);
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
@@ -71,7 +76,7 @@ int main() {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = pipe_reader;
+    startup.hStdInput = relayed ? pipe_reader : inheritable(input);
     startup.hStdOutput = inheritable(GetStdHandle(STD_OUTPUT_HANDLE));
     startup.hStdError = inheritable(GetStdHandle(STD_ERROR_HANDLE));
     PROCESS_INFORMATION child{};
@@ -79,11 +84,11 @@ int main() {
         return fail("CreateProcess");
     AssignProcessToJobObject(job, child.hProcess);
     ResumeThread(child.hThread);
-    CloseHandle(pipe_reader);
+    CloseHandle(startup.hStdInput);
     CloseHandle(startup.hStdOutput);
     CloseHandle(startup.hStdError);
 
-    if (!CreateThread(nullptr, 0, copy_input, nullptr, 0, nullptr)) return fail("CreateThread");
+    if (relayed && !CreateThread(nullptr, 0, copy_input, nullptr, 0, nullptr)) return fail("CreateThread");
     WaitForSingleObject(child.hProcess, INFINITE);
     DWORD code = 0;
     GetExitCodeProcess(child.hProcess, &code);
