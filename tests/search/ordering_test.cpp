@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "fake_hooks.h"
+#include "search/ordering.h"
+
+namespace quellark {
+namespace {
+
+std::string text_of(Move m) {
+    char text[6];
+    move_to_text(m, text);
+    return text;
+}
+
+// Every pick of a scored list, in pick order.
+std::vector<std::string> picks(Move* moves, int* scores, int end) {
+    std::vector<std::string> order;
+    int next = 0;
+    while (const Move m = pick_move(moves, scores, next, end)) order.push_back(text_of(m));
+    return order;
+}
+
+std::vector<std::string> capture_order(const char* fen) {
+    const Position pos = fake::position(fen);
+    Move moves[MAX_MOVES];
+    int scores[MAX_MOVES];
+    const int end = static_cast<int>(generate_captures(pos, moves) - moves);
+    for (int i = 0; i < end; ++i) scores[i] = capture_score(pos, moves[i]);
+    return picks(moves, scores, end);
+}
+
+TEST(CaptureScore, VictimAttackerTable) {
+    // Rows: victim pawn to queen; columns: attacker pawn to king.
+    const int expected[5][6] = {
+        {5, 4, 3, 2, 1, 0},       {11, 10, 9, 8, 7, 6},     {17, 16, 15, 14, 13, 12},
+        {23, 22, 21, 20, 19, 18}, {29, 28, 27, 26, 25, 24},
+    };
+    for (int victim = PAWN; victim <= QUEEN; ++victim) {
+        for (int attacker = PAWN; attacker <= KING; ++attacker) {
+            Position pos{};
+            std::fill(std::begin(pos.board), std::end(pos.board), EMPTY);
+            pos.board[27] = make_piece(attacker, WHITE);  // d4
+            pos.board[36] = make_piece(victim, BLACK);    // e5
+            EXPECT_EQ(capture_score(pos, make_move_code(27, 36, MT_NORMAL)), expected[victim][attacker])
+                << "victim " << victim << " attacker " << attacker;
+        }
+    }
+}
+
+TEST(CaptureScore, EnPassantAndPromotions) {
+    Position pos{};
+    std::fill(std::begin(pos.board), std::end(pos.board), EMPTY);
+    pos.board[52] = make_piece(PAWN, WHITE);  // e7, e8 empty
+    pos.board[36] = make_piece(PAWN, WHITE);  // e5, d6 empty
+    EXPECT_EQ(capture_score(pos, make_move_code(36, 43, MT_EP_CAPTURE)), 5);
+    EXPECT_EQ(capture_score(pos, make_move_code(52, 60, MT_PROMO_Q)), -1);
+    EXPECT_EQ(capture_score(pos, make_move_code(52, 60, MT_PROMO_R)), -2);
+    EXPECT_EQ(capture_score(pos, make_move_code(52, 60, MT_PROMO_B)), -3);
+    EXPECT_EQ(capture_score(pos, make_move_code(52, 60, MT_PROMO_N)), -4);
+    // A capturing promotion scores as a pawn taking the victim, whatever the new piece.
+    pos.board[61] = make_piece(ROOK, BLACK);  // f8
+    for (int type = MT_PROMO_N; type <= MT_PROMO_Q; ++type)
+        EXPECT_EQ(capture_score(pos, make_move_code(52, 61, type)), 23) << "type " << type;
+}
+
+TEST(PickMove, StableDescendingOrder) {
+    Move moves[] = {1, 2, 3, 4, 5, 6, 7};
+    int scores[] = {3, 5, 5, -1, 5, 3, 0};
+    std::vector<Move> order;
+    int next = 0;
+    while (const Move m = pick_move(moves, scores, next, 7)) order.push_back(m);
+    EXPECT_EQ(order, (std::vector<Move>{2, 3, 5, 1, 6, 7, 4}));
+    EXPECT_EQ(next, 7);
+    EXPECT_EQ(pick_move(moves, scores, next, 7), 0u);
+}
+
+TEST(CaptureOrder, VictimFirstThenCheapestAttackerThenPlainPromotions) {
+    // Pawn and knight both take the queen; the pawn also takes a rook, the knight and the king a
+    // pawn; the a-pawn promotes without capturing.
+    EXPECT_EQ(capture_order("7k/P7/8/2r1q3/3P4/5N2/7p/6K1 w - -"),
+              (std::vector<std::string>{"d4e5", "f3e5", "d4c5", "f3h2", "g1h2", "a7a8q", "a7a8r", "a7a8b",
+                                        "a7a8n"}));
+}
+
+TEST(CaptureOrder, CapturingPromotionsKeepQueenRookBishopKnight) {
+    EXPECT_EQ(capture_order("r6k/1P6/8/8/8/8/8/K7 w - -"),
+              (std::vector<std::string>{"b7a8q", "b7a8r", "b7a8b", "b7a8n", "b7b8q", "b7b8r", "b7b8b", "b7b8n"}));
+}
+
+TEST(CaptureOrder, EqualScoresKeepGeneratorOrder) {
+    // b4xa5, b4xc5 and d5xc6 en passant all score 5.
+    const Position pos = fake::position("4k3/8/8/p1pP4/1P6/8/8/4K3 w - c6");
+    Move moves[MAX_MOVES];
+    int scores[MAX_MOVES];
+    const int end = static_cast<int>(generate_captures(pos, moves) - moves);
+    std::vector<std::string> generated;
+    for (int i = 0; i < end; ++i) {
+        scores[i] = capture_score(pos, moves[i]);
+        EXPECT_EQ(scores[i], 5);
+        generated.push_back(text_of(moves[i]));
+    }
+    EXPECT_EQ(picks(moves, scores, end), generated);
+}
+
+class QuietOrder : public testing::Test {
+protected:
+    void SetUp() override { std::memset(history, 0, sizeof history); }
+    void TearDown() override { std::memset(history, 0, sizeof history); }
+};
+
+TEST_F(QuietOrder, HistoryScoresPickedDescendingTiesInGeneratorOrder) {
+    const Position pos = fake::position(START_FEN);
+    history[make_piece(PAWN, WHITE)][28] = 5;    // e4
+    history[make_piece(KNIGHT, WHITE)][21] = 3;  // f3
+    history[make_piece(PAWN, WHITE)][27] = 3;    // d4
+    history[make_piece(PAWN, WHITE)][19] = 1;    // d3
+    history[make_piece(PAWN, BLACK)][28] = 9;    // another piece code: irrelevant to white moves
+
+    Move moves[MAX_MOVES];
+    int scores[MAX_MOVES];
+    const int end = static_cast<int>(generate_quiet(pos, moves) - moves);
+    std::vector<std::pair<int, std::string>> generated;
+    for (int i = 0; i < end; ++i) {
+        scores[i] = quiet_score(pos, moves[i]);
+        generated.emplace_back(scores[i], text_of(moves[i]));
+    }
+    std::stable_sort(generated.begin(), generated.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<std::string> expected;
+    for (const auto& entry : generated) expected.push_back(entry.second);
+
+    const std::vector<std::string> order = picks(moves, scores, end);
+    EXPECT_EQ(order, expected);
+    ASSERT_EQ(order.size(), 20u);
+    EXPECT_EQ(order[0], "e2e4");
+    EXPECT_EQ(order[3], "d2d3");
+}
+
+TEST_F(QuietOrder, ZeroHistoryKeepsGeneratorOrder) {
+    const Position pos = fake::position("r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R b KQkq -");
+    Move moves[MAX_MOVES];
+    int scores[MAX_MOVES];
+    const int end = static_cast<int>(generate_quiet(pos, moves) - moves);
+    std::vector<std::string> generated;
+    for (int i = 0; i < end; ++i) {
+        scores[i] = quiet_score(pos, moves[i]);
+        generated.push_back(text_of(moves[i]));
+    }
+    EXPECT_EQ(picks(moves, scores, end), generated);
+    EXPECT_EQ(generated.front(), "e8g8");
+}
+
+}  // namespace
+}  // namespace quellark
