@@ -143,14 +143,25 @@ TEST(Generators, WriteOnlyFromTheGivenStartAndReturnTheEnd) {
 }
 
 // The fullest lists found by a search over accepted positions (at most 16 pieces per side,
-// promoted pieces no more than missing pawns). Each stage must fit its MAX_MOVES list.
+// promoted pieces no more than missing pawns), for both colours: 217 quiet moves and 101
+// captures. Each stage must fit its MAX_MOVES list; the perft suite checks the moves themselves.
 TEST(Generators, WorstAcceptedPositionsFitTheList) {
     const struct {
         const char* fen;
         const char* stage;
     } cases[] = {
         {"1R4Q1/3Q4/Q4Q1N/2Q4B/4Q2N/1Q5B/3Q1K1k/Q5R1 w - -", "quiet"},
+        {"q5r1/3q1k1K/1q5b/4q2n/2q4b/q4q1n/3q4/1r4q1 b - -", "quiet"},
+        {"Q4Q2/2Q4R/4Q3/1Q4Q1/3Q4/1K3Q2/R6Q/1kBNBN2 w - -", "quiet"},
+        {"1Kbnbn2/r6q/1k3q2/3q4/1q4q1/4q3/2q4r/q4q2 b - -", "quiet"},
+        {"R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - -", "quiet"},
+        {"Kbnn1kb1/PP1q4/q4q2/2q4q/4q3/1q4q1/3q4/r6r b - -", "quiet"},
+        {"1n1b1n1n/P1P1P1P1/2N1N1N1/2rRbRp1/1pKp1r1q/2BNQNQ1/1q1p4/2Bkr1n1 w - -", "captures"},
+        {"2bKR1N1/1Q1P4/2bnqnq1/1PkP1R1Q/2RrBrP1/2n1n1n1/p1p1p1p1/1N1B1N1N b - -", "captures"},
+        {"n1r1q1n1/1P1P1P1P/1N1N1N2/1qRrRn2/n1r1pKbk/1QNBNB2/b2N4/1b1q1q2 w - -", "captures"},
+        {"1B1Q1Q2/B2n4/1qnbnb2/N1R1PkBK/1QrRrN2/1n1n1n2/1p1p1p1p/N1R1Q1N1 b - -", "captures"},
         {"2q1q1q1/PP1P1P1P/kb1N1N2/BnQbRqRq/4nKq1/rQqQrB2/8/1qQq4 w - -", "captures"},
+        {"1QqQ4/8/RqQqRb2/4NkQ1/bNqBrQrQ/KB1n1n2/pp1p1p1p/2Q1Q1Q1 b - -", "captures"},
     };
     for (const auto& c : cases) {
         Position pos{};
