@@ -42,6 +42,8 @@ Move parse_move_word(const Position& pos, std::string_view word) {
     for (int i : {0, 2})
         if (word[i] < 'a' || word[i] > 'h' || word[i + 1] < '1' || word[i + 1] > '8') return 0;
     const Move move = text_to_move(pos, word);
+    // Decoding ignores a fifth character after a move that cannot promote; checked input does not.
+    if (word.size() == 5 && !is_promotion(move)) return 0;
     Move moves[MAX_MOVES];
     for (auto generate : {generate_captures, generate_quiet}) {
         const Move* end = generate(pos, moves);

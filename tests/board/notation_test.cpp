@@ -96,6 +96,10 @@ TEST(ParseMoveWord, RejectsIllegalAndMalformedWords) {
         {PROMOTION, "e7e8Q"},
         {PROMOTION, "e7e8k"},
         {PROMOTION, "e7e8p"},
+        {START_FEN, "e2e4q"},  // a fifth character names a promotion, nothing else
+        {START_FEN, "g1f3x"},
+        {CASTLES, "e1g1q"},
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6", "e5d6q"},
         {PROMOTION, "a8a7"},   // black's king, white to move
         {"4k3/4r3/8/8/8/8/4B3/4K3 w - -", "e2d3"},     // pinned
         {"4k3/8/8/8/8/6n1/8/R3K2R w KQ -", "e1g1"},    // through an attacked square: not generated
