@@ -81,41 +81,42 @@ inline void make_move(Position& pos, Move move, UndoRecord& undo) {
         add_pst(pos, make_piece(ct, them), to, -1);
     }
 
-    switch (move_type(move)) {
-        case MT_NORMAL:
-            break;
-        case MT_CASTLE: {
-            const int rook_from = castle_rook_from(from, to), rook_to = castle_rook_to(from, to);
-            const int rook = make_piece(ROOK, us);
-            pos.board[rook_from] = EMPTY;
-            pos.board[rook_to] = rook;
-            pos.colour_bb[us] ^= square_bb(rook_from) | square_bb(rook_to);
-            pos.type_bb[ROOK] ^= square_bb(rook_from) | square_bb(rook_to);
-            add_pst(pos, rook, rook_to, 1);
-            add_pst(pos, rook, rook_from, -1);
-            break;
-        }
-        case MT_EP_CAPTURE: {
-            const int e = to ^ 8;
-            pos.board[e] = EMPTY;
-            toggle(pos, them, PAWN, e);
-            pos.material[them] -= 100;
-            add_pst(pos, make_piece(PAWN, them), e, -1);
-            break;
-        }
-        case MT_PAWN_DOUBLE:
-            pos.ep_square = to ^ 8;
-            break;
-        default: {  // promotions
-            const int nt = move_type(move) - 3;
-            const int q = make_piece(nt, us);
-            pos.board[to] = q;
-            pos.type_bb[PAWN] ^= square_bb(to);
-            pos.type_bb[nt] ^= square_bb(to);
-            pos.material[us] += piece_value[nt] - 100;
-            add_pst(pos, q, to, 1);
-            add_pst(pos, make_piece(PAWN, us), to, -1);
-            break;
+    // Most moves are normal ones; only the others go through the switch.
+    if (move_type(move) != MT_NORMAL) {
+        switch (move_type(move)) {
+            case MT_CASTLE: {
+                const int rook_from = castle_rook_from(from, to), rook_to = castle_rook_to(from, to);
+                const int rook = make_piece(ROOK, us);
+                pos.board[rook_from] = EMPTY;
+                pos.board[rook_to] = rook;
+                pos.colour_bb[us] ^= square_bb(rook_from) | square_bb(rook_to);
+                pos.type_bb[ROOK] ^= square_bb(rook_from) | square_bb(rook_to);
+                add_pst(pos, rook, rook_to, 1);
+                add_pst(pos, rook, rook_from, -1);
+                break;
+            }
+            case MT_EP_CAPTURE: {
+                const int e = to ^ 8;
+                pos.board[e] = EMPTY;
+                toggle(pos, them, PAWN, e);
+                pos.material[them] -= 100;
+                add_pst(pos, make_piece(PAWN, them), e, -1);
+                break;
+            }
+            case MT_PAWN_DOUBLE:
+                pos.ep_square = to ^ 8;
+                break;
+            default: {  // promotions
+                const int nt = move_type(move) - 3;
+                const int q = make_piece(nt, us);
+                pos.board[to] = q;
+                pos.type_bb[PAWN] ^= square_bb(to);
+                pos.type_bb[nt] ^= square_bb(to);
+                pos.material[us] += piece_value[nt] - 100;
+                add_pst(pos, q, to, 1);
+                add_pst(pos, make_piece(PAWN, us), to, -1);
+                break;
+            }
         }
     }
     pos.side = them;
@@ -148,39 +149,40 @@ inline void unmake_move(Position& pos, Move move, const UndoRecord& undo) {
         add_pst(pos, captured, to, 1);
     }
 
-    switch (move_type(move)) {
-        case MT_NORMAL:
-        case MT_PAWN_DOUBLE:
-            break;
-        case MT_CASTLE: {
-            const int rook_from = castle_rook_from(from, to), rook_to = castle_rook_to(from, to);
-            const int rook = make_piece(ROOK, mover);
-            pos.board[rook_to] = EMPTY;
-            pos.board[rook_from] = rook;
-            pos.colour_bb[mover] ^= square_bb(rook_from) | square_bb(rook_to);
-            pos.type_bb[ROOK] ^= square_bb(rook_from) | square_bb(rook_to);
-            add_pst(pos, rook, rook_from, 1);
-            add_pst(pos, rook, rook_to, -1);
-            break;
-        }
-        case MT_EP_CAPTURE: {
-            const int e = to ^ 8;
-            const int pawn = make_piece(PAWN, other);
-            pos.board[e] = pawn;
-            toggle(pos, other, PAWN, e);
-            pos.material[other] += 100;
-            add_pst(pos, pawn, e, 1);
-            break;
-        }
-        default: {  // promotions: the promoted piece becomes a pawn again
-            const int pawn = make_piece(PAWN, mover);
-            pos.board[from] = pawn;
-            pos.type_bb[PAWN] ^= square_bb(from);
-            pos.type_bb[mt] ^= square_bb(from);
-            pos.material[mover] += 100 - piece_value[mt];
-            add_pst(pos, pawn, from, 1);
-            add_pst(pos, p, from, -1);
-            break;
+    if (move_type(move) != MT_NORMAL) {
+        switch (move_type(move)) {
+            case MT_PAWN_DOUBLE:
+                break;
+            case MT_CASTLE: {
+                const int rook_from = castle_rook_from(from, to), rook_to = castle_rook_to(from, to);
+                const int rook = make_piece(ROOK, mover);
+                pos.board[rook_to] = EMPTY;
+                pos.board[rook_from] = rook;
+                pos.colour_bb[mover] ^= square_bb(rook_from) | square_bb(rook_to);
+                pos.type_bb[ROOK] ^= square_bb(rook_from) | square_bb(rook_to);
+                add_pst(pos, rook, rook_from, 1);
+                add_pst(pos, rook, rook_to, -1);
+                break;
+            }
+            case MT_EP_CAPTURE: {
+                const int e = to ^ 8;
+                const int pawn = make_piece(PAWN, other);
+                pos.board[e] = pawn;
+                toggle(pos, other, PAWN, e);
+                pos.material[other] += 100;
+                add_pst(pos, pawn, e, 1);
+                break;
+            }
+            default: {  // promotions: the promoted piece becomes a pawn again
+                const int pawn = make_piece(PAWN, mover);
+                pos.board[from] = pawn;
+                pos.type_bb[PAWN] ^= square_bb(from);
+                pos.type_bb[mt] ^= square_bb(from);
+                pos.material[mover] += 100 - piece_value[mt];
+                add_pst(pos, pawn, from, 1);
+                add_pst(pos, p, from, -1);
+                break;
+            }
         }
     }
     pos.side = mover;
