@@ -30,6 +30,15 @@ constexpr const char* BENCH_POSITIONS[] = {
     "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - -",
     "8/8/8/4k3/8/8/4P3/4K3 w - -",
     "k7/6P1/8/8/8/8/1p6/7K w - -",
+    "r1b1k2r/ppppnppp/2n2q2/2b5/3NP3/2P1B3/PP3PPP/RN1QKB1R w KQkq -",
+    "r2q1rk1/pp2ppbp/2np1np1/8/3NP1b1/2N1BP2/PPPQ2PP/R3KB1R w KQ -",
+    "rnbqk2r/pppp1ppp/4pn2/8/1bPP4/2N5/PP2PPPP/R1BQKBNR w KQkq -",
+    "4rrk1/pp1n3p/3q2pQ/2p1pb2/2PP4/2P3N1/P2B2PP/4RRK1 b - -",
+    "r1bbk1nr/pp3p1p/2n5/1N4p1/2Np1B2/8/PPP2PPP/2KR1B1R w kq -",
+    "3r1rk1/p4ppp/1qp1b3/2p5/4P3/1PNQ4/1PP2PPP/R4RK1 w - -",
+    "2r3k1/1q3pp1/p3p2p/1p6/3Pn3/P1Q1B3/1P3PPP/2R3K1 w - -",
+    "5k2/ppp5/4P3/3R3p/6P1/1K2Nr2/PP3P2/8 b - -",
+    "8/8/1p1k4/p1p5/P1P1K3/1P6/8/8 w - -",
 };
 
 char last_info[1024];
