@@ -247,6 +247,7 @@ function newStats(base) {
         lowestClock: base,
         slowestMove: 0,
         problems: [],
+        records: [],
     };
 }
 
@@ -312,6 +313,8 @@ async function runLane(options, lane, games, onRecord) {
             for (const failed of record.failed) await drop(engines.indexOf(failed));
             delete record.failed;
             tally(stats, record, game.engine1White);
+            const { pgn, ...summary } = record;
+            stats.records.push(summary);
             onRecord(record);
         }
     } finally {
@@ -486,6 +489,7 @@ async function main() {
     const stats = await runMatch(options);
     const failed = failures(stats, options);
     printSummary(stats, options, failed);
+    stats.records.sort((a, b) => a.round - b.round);
     if (options.json) writeFileSync(options.json, JSON.stringify({ ...stats, failed }, null, 2) + '\n');
     return failed.length ? 1 : 0;
 }

@@ -154,8 +154,10 @@ export class UciEngine {
                 // already gone: reported below
             }
         }
-        const timeout = new Promise((resolve) => setTimeout(() => resolve(null), timeoutMs));
+        let timer;
+        const timeout = new Promise((resolve) => (timer = setTimeout(() => resolve(null), timeoutMs)));
         const info = await Promise.race([this.exited, timeout]);
+        clearTimeout(timer);
         if (info) return info;
         this.child.kill('SIGKILL');
         await this.exited;
