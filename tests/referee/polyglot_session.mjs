@@ -7,7 +7,7 @@
 //
 // Exit status: 0 when the session went through, 1 on any fault, 77 when polyglot is not installed.
 import { Chess } from 'chess.js';
-import { existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { performance } from 'node:perf_hooks';
@@ -139,6 +139,8 @@ async function main() {
         const log = path.join(work, 'polyglot.log');
         if (existsSync(log)) console.log(readFileSync(log, 'latin1').split('\n').slice(-40).join('\n'));
         return 1;
+    } finally {
+        rmSync(work, { recursive: true, force: true });
     }
     console.log('PASSED: every move reply was legal and both processes exited cleanly');
     return 0;

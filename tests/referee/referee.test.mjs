@@ -1,9 +1,10 @@
 // The referee's own tests: it must end games by the rules and catch every fault of an engine,
 // shown with a stand-in engine that commits one fault at a time.
-import { test } from 'node:test';
+import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { Chess } from 'chess.js';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -11,6 +12,7 @@ import { fileURLToPath } from 'node:url';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const fake = (...args) => ['node', path.join(here, 'fake_engine.mjs'), ...args].join(' ');
 const scratch = mkdtempSync(path.join(tmpdir(), 'referee-test-'));
+after(() => rmSync(scratch, { recursive: true, force: true }));
 
 function referee(args) {
     const json = path.join(scratch, `summary-${Math.random().toString(36).slice(2)}.json`);
@@ -20,9 +22,10 @@ function referee(args) {
     return { status: run.status, output: run.stdout + run.stderr, summary };
 }
 
-test('games end by the rules, scored for the right side', () => {
+test('games end by the rules, scored for the right side, and are written as readable PGN', () => {
+    const pgn = path.join(scratch, 'endings.pgn');
     const { status, summary, output } = referee([
-        '--games', '12', '--tc', '1000+10', '--openings', path.join(here, 'fixtures', 'endings.txt'), fake(),
+        '--games', '12', '--tc', '1000+10', '--openings', path.join(here, 'fixtures', 'endings.txt'), '--pgn', pgn, fake(),
     ]);
     assert.equal(status, 0, output);
     const expected = [
@@ -37,6 +40,15 @@ test('games end by the rules, scored for the right side', () => {
     assert.deepEqual(seen, expected.flatMap((e) => [e, e]));
     // Engine 1 has white in odd rounds: of the four mates it gives two and takes two.
     assert.deepEqual(summary.engine1, { wins: 2, draws: 8, losses: 2 });
+
+    const games = readFileSync(pgn, 'utf8').trim().split(/\n\n(?=\[Event )/);
+    assert.equal(games.length, 12);
+    games.forEach((text, i) => {
+        const board = new Chess();
+        board.loadPgn(text);
+        assert.equal(board.getHeaders().Result, summary.records[i].result);
+        assert.equal(board.history().length, summary.records[i].plies);
+    });
 });
 
 test('a game that reaches the ply cap is adjudicated a draw', () => {
