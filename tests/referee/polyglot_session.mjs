@@ -34,8 +34,9 @@ async function session(polyglot, engine, work) {
             '[PolyGlot]',
             `EngineDir = ${path.dirname(engine)}`,
             `EngineCommand = ${engine}`,
-            'Log = true',
+            // LogFile first: with Log set before it, polyglot opens a log in the working directory.
             `LogFile = ${log}`,
+            'Log = true',
             'Book = false',
             '',
             '[Engine]',
