@@ -34,16 +34,15 @@ async function session(polyglot, engine, work) {
             '[PolyGlot]',
             `EngineDir = ${path.dirname(engine)}`,
             `EngineCommand = ${engine}`,
-            // LogFile first: with Log set before it, polyglot opens a log in the working directory.
-            `LogFile = ${log}`,
             'Log = true',
+            `LogFile = ${log}`,
             'Book = false',
             '',
             '[Engine]',
             '',
         ].join('\n'),
     );
-    const adapter = new UciEngine(`${polyglot} ${ini}`, 'polyglot');
+    const adapter = new UciEngine(`${polyglot} ${ini}`, 'polyglot', work); // it opens a log in its directory first
     const deadline = () => performance.now() + REPLY_MS;
     const complaint = (line) => /^(Illegal move|Error|tellusererror)/.test(line.text);
     const wait = async (accept) => {

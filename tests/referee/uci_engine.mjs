@@ -16,9 +16,10 @@ export function splitCommand(command) {
 }
 
 export class UciEngine {
-    constructor(command, label) {
+    constructor(command, label, cwd = undefined) {
         this.command = command;
         this.label = label;
+        this.cwd = cwd;
         this.name = label;
         this.lines = [];        // lines not yet taken by a waiter
         this.waiter = null;
@@ -30,7 +31,7 @@ export class UciEngine {
 
     start() {
         const { program, args } = splitCommand(this.command);
-        this.child = spawn(program, args, { stdio: ['pipe', 'pipe', 'pipe'] });
+        this.child = spawn(program, args, { stdio: ['pipe', 'pipe', 'pipe'], cwd: this.cwd });
         // 'exit' is not emitted when the program cannot be started at all; 'error' is.
         this.exited = new Promise((resolve) => {
             const ended = (info) => {
