@@ -148,27 +148,30 @@ void poll_input() {
     if (control.root_depth > 1 && (stop_requested || (out_of_time && !control.pondering))) control.abort_search = 1;
 }
 
+bool execute_command(Position& pos, std::string_view line) {
+    const std::string_view word = read_token(line);
+    if (word == "uci") {
+        emit("id name Quellark 1.0 QZ\n");
+        emit("id author Dorvanek\n");
+        emit("uciok\n");
+    } else if (word == "isready") {
+        emit("readyok\n");
+    } else if (word == "position") {
+        parse_position(pos, line);
+    } else if (word == "go") {
+        parse_go(pos, line);
+    } else if (word == "quit") {
+        return false;
+    }
+    return true;
+}
+
 int uci_loop() {
     Position pos;
     set_position(pos, START_FEN);
     std::string line;
-    while (read_line(line)) {
-        std::string_view rest = line;
-        const std::string_view word = read_token(rest);
-        if (word == "uci") {
-            emit("id name Quellark 1.0 QZ\n");
-            emit("id author Dorvanek\n");
-            emit("uciok\n");
-        } else if (word == "isready") {
-            emit("readyok\n");
-        } else if (word == "position") {
-            parse_position(pos, rest);
-        } else if (word == "go") {
-            parse_go(pos, rest);
-        } else if (word == "quit") {
-            return 0;
-        }
-    }
+    while (read_line(line))
+        if (!execute_command(pos, line)) break;
     return 0;
 }
 

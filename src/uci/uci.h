@@ -33,6 +33,9 @@ void poll_input();
 // Writes one reply line and flushes it at once.
 void emit(const char* line);
 
+// Carries out one command line read while idle; false for "quit".
+bool execute_command(Position& pos, std::string_view line);
+
 // Reads commands until "quit" or the end of input; returns the exit status.
 int uci_loop();
 

@@ -85,19 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string_view line = input.substr(start, end - start);
         start = next;
 
+        // Every command as the loop runs it, but for the search of "go".
         std::string_view rest = line;
-        const std::string_view word = read_token(rest);
-        if (word == "uci") {
-            emit("id name Quellark 1.0 QZ\n");
-            emit("id author Dorvanek\n");
-            emit("uciok\n");
-        } else if (word == "isready") {
-            emit("readyok\n");
-        } else if (word == "position") {
-            parse_position(pos, rest);
-        } else if (word == "quit") {
-            break;
-        }
+        if (read_token(rest) == "go") continue;
+        if (!execute_command(pos, line)) break;
         // The checks depend on the position alone: one that passed them need not be checked again.
         if (!(pos == checked)) {
             check(pos, line);
