@@ -1,6 +1,7 @@
 // Command loop, position and go commands, and the poll that decides when a search stops.
 #include "uci/uci.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
