@@ -46,6 +46,17 @@ inline void add_pst(Position& pos, int piece, int square, int sign) {
     pos.pst_eg += sign * pst[piece][square].eg;
 }
 
+// Moves a castling rook; unmake_move calls it with the squares exchanged.
+inline void shift_rook(Position& pos, int colour, int from, int to) {
+    const int rook = make_piece(ROOK, colour);
+    pos.board[from] = EMPTY;
+    pos.board[to] = rook;
+    pos.colour_bb[colour] ^= square_bb(from) | square_bb(to);
+    pos.type_bb[ROOK] ^= square_bb(from) | square_bb(to);
+    add_pst(pos, rook, to, 1);
+    add_pst(pos, rook, from, -1);
+}
+
 // The castling rook's squares follow from the king's move alone.
 inline int castle_rook_from(int from, int to) { return to > from ? from + 3 : from - 4; }
 inline int castle_rook_to(int from, int to) { return to > from ? to - 1 : to + 1; }
@@ -84,17 +95,9 @@ inline void make_move(Position& pos, Move move, UndoRecord& undo) {
     // Most moves are normal ones; only the others go through the switch.
     if (move_type(move) != MT_NORMAL) {
         switch (move_type(move)) {
-            case MT_CASTLE: {
-                const int rook_from = castle_rook_from(from, to), rook_to = castle_rook_to(from, to);
-                const int rook = make_piece(ROOK, us);
-                pos.board[rook_from] = EMPTY;
-                pos.board[rook_to] = rook;
-                pos.colour_bb[us] ^= square_bb(rook_from) | square_bb(rook_to);
-                pos.type_bb[ROOK] ^= square_bb(rook_from) | square_bb(rook_to);
-                add_pst(pos, rook, rook_to, 1);
-                add_pst(pos, rook, rook_from, -1);
+            case MT_CASTLE:
+                shift_rook(pos, us, castle_rook_from(from, to), castle_rook_to(from, to));
                 break;
-            }
             case MT_EP_CAPTURE: {
                 const int e = to ^ 8;
                 pos.board[e] = EMPTY;
@@ -153,17 +156,9 @@ inline void unmake_move(Position& pos, Move move, const UndoRecord& undo) {
         switch (move_type(move)) {
             case MT_PAWN_DOUBLE:
                 break;
-            case MT_CASTLE: {
-                const int rook_from = castle_rook_from(from, to), rook_to = castle_rook_to(from, to);
-                const int rook = make_piece(ROOK, mover);
-                pos.board[rook_to] = EMPTY;
-                pos.board[rook_from] = rook;
-                pos.colour_bb[mover] ^= square_bb(rook_from) | square_bb(rook_to);
-                pos.type_bb[ROOK] ^= square_bb(rook_from) | square_bb(rook_to);
-                add_pst(pos, rook, rook_from, 1);
-                add_pst(pos, rook, rook_to, -1);
+            case MT_CASTLE:
+                shift_rook(pos, mover, castle_rook_to(from, to), castle_rook_from(from, to));
                 break;
-            }
             case MT_EP_CAPTURE: {
                 const int e = to ^ 8;
                 const int pawn = make_piece(PAWN, other);
