@@ -36,8 +36,9 @@ inline Move* emit_targets(int from, Bitboard targets, Move* list) {
 }
 
 // Knights, bishops, rooks, queens, then the king, each onto the given target set.
+template <int Us>
 inline Move* piece_moves(const Position& pos, Bitboard target_set, Move* list) {
-    const int us = pos.side;
+    constexpr int us = Us;
     const Bitboard occ = pos.occupancy();
     for (Bitboard set = pos.pieces(us, KNIGHT); set; set &= set - 1) {
         const int s = lowest_square(set);
@@ -61,15 +62,16 @@ inline Move* piece_moves(const Position& pos, Bitboard target_set, Move* list) {
 
 }  // namespace
 
-Move* generate_captures(const Position& pos, Move* list) {
-    const int us = pos.side, them = us ^ 1;
+template <int Us>
+Move* generate_captures_for(const Position& pos, Move* list) {
+    constexpr int us = Us, them = us ^ 1;
     const Bitboard enemy = pos.colour_bb[them];
     const Bitboard empty = ~pos.occupancy();
     const Bitboard pawns = pos.pieces(us, PAWN);
-    const Bitboard promo_rank = us == WHITE ? RANK_7 : RANK_2;
-    const int toward_a = us == WHITE ? 7 : -9;
-    const int toward_h = us == WHITE ? 9 : -7;
-    const int forward = us == WHITE ? 8 : -8;
+    constexpr Bitboard promo_rank = us == WHITE ? RANK_7 : RANK_2;
+    constexpr int toward_a = us == WHITE ? 7 : -9;
+    constexpr int toward_h = us == WHITE ? 9 : -7;
+    constexpr int forward = us == WHITE ? 8 : -8;
 
     const Bitboard promoting = pawns & promo_rank;
     list = emit_promotions(shift(promoting & ~FILE_A, toward_a) & enemy, toward_a, list);
@@ -90,16 +92,17 @@ Move* generate_captures(const Position& pos, Move* list) {
         if (file_of(ep) != 0 && pos.board[second] == pawn) *list++ = make_move_code(second, ep, MT_EP_CAPTURE);
     }
 
-    return piece_moves(pos, enemy, list);
+    return piece_moves<Us>(pos, enemy, list);
 }
 
-Move* generate_quiet(const Position& pos, Move* list) {
-    const int us = pos.side, them = us ^ 1;
+template <int Us>
+Move* generate_quiet_for(const Position& pos, Move* list) {
+    constexpr int us = Us, them = us ^ 1;
     const Bitboard occ = pos.occupancy();
     const Bitboard empty = ~occ;
 
     // Castling: the landing square is left to the legality test after the move is made.
-    if (us == WHITE) {
+    if constexpr (us == WHITE) {
         if ((pos.castle_flags & CASTLE_WK) && !(occ & 0x60ULL) && !square_attacked(pos, them, 4) &&
             !square_attacked(pos, them, 5))
             *list++ = make_move_code(4, 6, MT_CASTLE);
@@ -116,15 +119,28 @@ Move* generate_quiet(const Position& pos, Move* list) {
     }
 
     const Bitboard pawns = pos.pieces(us, PAWN);
-    const int forward = us == WHITE ? 8 : -8;
-    const Bitboard start_rank = us == WHITE ? RANK_2 : RANK_7;
-    const Bitboard promo_rank = us == WHITE ? RANK_7 : RANK_2;
+    constexpr int forward = us == WHITE ? 8 : -8;
+    constexpr Bitboard start_rank = us == WHITE ? RANK_2 : RANK_7;
+    constexpr Bitboard promo_rank = us == WHITE ? RANK_7 : RANK_2;
 
     const Bitboard doubles = shift(shift(pawns & start_rank, forward) & empty, forward) & empty;
     list = emit_pawn_targets(doubles, 2 * forward, MT_PAWN_DOUBLE, list);
     list = emit_pawn_targets(shift(pawns & ~promo_rank, forward) & empty, forward, MT_NORMAL, list);
 
-    return piece_moves(pos, empty, list);
+    return piece_moves<Us>(pos, empty, list);
+}
+
+template Move* generate_captures_for<WHITE>(const Position&, Move*);
+template Move* generate_captures_for<BLACK>(const Position&, Move*);
+template Move* generate_quiet_for<WHITE>(const Position&, Move*);
+template Move* generate_quiet_for<BLACK>(const Position&, Move*);
+
+Move* generate_captures(const Position& pos, Move* list) {
+    return pos.side == WHITE ? generate_captures_for<WHITE>(pos, list) : generate_captures_for<BLACK>(pos, list);
+}
+
+Move* generate_quiet(const Position& pos, Move* list) {
+    return pos.side == WHITE ? generate_quiet_for<WHITE>(pos, list) : generate_quiet_for<BLACK>(pos, list);
 }
 
 }  // namespace quellark

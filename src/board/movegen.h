@@ -5,6 +5,12 @@
 
 namespace quellark {
 
+// The generators for a side known at compile time; the plain forms dispatch on pos.side.
+template <int Us>
+Move* generate_captures_for(const Position& pos, Move* list);
+template <int Us>
+Move* generate_quiet_for(const Position& pos, Move* list);
+
 // Captures, promotions and en-passant captures; returns the place after the last move written.
 Move* generate_captures(const Position& pos, Move* list);
 

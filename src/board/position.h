@@ -63,13 +63,16 @@ inline int castle_rook_to(int from, int to) { return to > from ? to - 1 : to + 1
 
 }  // namespace detail
 
+// The side to move is a template parameter on the hot path, so that every colour-dependent
+// index and offset is a constant; the plain forms below dispatch on pos.side.
+template <int Us>
 inline void make_move(Position& pos, Move move, UndoRecord& undo) {
     using namespace detail;
-    const int us = pos.side, them = us ^ 1;
+    constexpr int them = Us ^ 1;
     const int from = move_from(move), to = move_to(move);
-    const int mt = type_of(pos.board[from]);
+    const int p = pos.board[from];
+    const int mt = type_of(p);
     const int ct = type_of(pos.board[to]);
-    const int p = make_piece(mt, us);
 
     undo.captured_type = ct;
     undo.castle_flags = pos.castle_flags;
@@ -80,11 +83,11 @@ inline void make_move(Position& pos, Move move, UndoRecord& undo) {
 
     pos.board[from] = EMPTY;
     pos.board[to] = p;
-    pos.colour_bb[us] ^= square_bb(from) | square_bb(to);
+    pos.colour_bb[Us] ^= square_bb(from) | square_bb(to);
     pos.type_bb[mt] ^= square_bb(from) | square_bb(to);
     pos.pst_mg += pst[p][to].mg - pst[p][from].mg;
     pos.pst_eg += pst[p][to].eg - pst[p][from].eg;
-    if (mt == KING) pos.king_square[us] = to;
+    if (mt == KING) pos.king_square[Us] = to;
 
     if (ct != NO_TYPE) {
         toggle(pos, them, ct, to);
@@ -96,7 +99,7 @@ inline void make_move(Position& pos, Move move, UndoRecord& undo) {
     if (move_type(move) != MT_NORMAL) {
         switch (move_type(move)) {
             case MT_CASTLE:
-                shift_rook(pos, us, castle_rook_from(from, to), castle_rook_to(from, to));
+                shift_rook(pos, Us, castle_rook_from(from, to), castle_rook_to(from, to));
                 break;
             case MT_EP_CAPTURE: {
                 const int e = to ^ 8;
@@ -111,13 +114,13 @@ inline void make_move(Position& pos, Move move, UndoRecord& undo) {
                 break;
             default: {  // promotions
                 const int nt = move_type(move) - 3;
-                const int q = make_piece(nt, us);
+                const int q = make_piece(nt, Us);
                 pos.board[to] = q;
                 pos.type_bb[PAWN] ^= square_bb(to);
                 pos.type_bb[nt] ^= square_bb(to);
-                pos.material[us] += piece_value[nt] - 100;
+                pos.material[Us] += piece_value[nt] - 100;
                 add_pst(pos, q, to, 1);
-                add_pst(pos, make_piece(PAWN, us), to, -1);
+                add_pst(pos, make_piece(PAWN, Us), to, -1);
                 break;
             }
         }
@@ -125,23 +128,25 @@ inline void make_move(Position& pos, Move move, UndoRecord& undo) {
     pos.side = them;
 }
 
+// Mover is the side that made the move, the side not to move now.
+template <int Mover>
 inline void unmake_move(Position& pos, Move move, const UndoRecord& undo) {
     using namespace detail;
-    const int mover = pos.side ^ 1, other = pos.side;
+    constexpr int other = Mover ^ 1;
     const int from = move_from(move), to = move_to(move);
-    const int mt = type_of(pos.board[to]);
-    const int p = make_piece(mt, mover);
+    const int p = pos.board[to];
+    const int mt = type_of(p);
 
     pos.castle_flags = undo.castle_flags;
     pos.ep_square = undo.ep_square;
 
     pos.board[from] = p;
     pos.board[to] = EMPTY;
-    pos.colour_bb[mover] ^= square_bb(from) | square_bb(to);
+    pos.colour_bb[Mover] ^= square_bb(from) | square_bb(to);
     pos.type_bb[mt] ^= square_bb(from) | square_bb(to);
     pos.pst_mg += pst[p][from].mg - pst[p][to].mg;
     pos.pst_eg += pst[p][from].eg - pst[p][to].eg;
-    if (mt == KING) pos.king_square[mover] = from;
+    if (mt == KING) pos.king_square[Mover] = from;
 
     const int ct = undo.captured_type;
     if (ct != NO_TYPE) {
@@ -157,7 +162,7 @@ inline void unmake_move(Position& pos, Move move, const UndoRecord& undo) {
             case MT_PAWN_DOUBLE:
                 break;
             case MT_CASTLE:
-                shift_rook(pos, mover, castle_rook_to(from, to), castle_rook_from(from, to));
+                shift_rook(pos, Mover, castle_rook_to(from, to), castle_rook_from(from, to));
                 break;
             case MT_EP_CAPTURE: {
                 const int e = to ^ 8;
@@ -169,18 +174,26 @@ inline void unmake_move(Position& pos, Move move, const UndoRecord& undo) {
                 break;
             }
             default: {  // promotions: the promoted piece becomes a pawn again
-                const int pawn = make_piece(PAWN, mover);
+                const int pawn = make_piece(PAWN, Mover);
                 pos.board[from] = pawn;
                 pos.type_bb[PAWN] ^= square_bb(from);
                 pos.type_bb[mt] ^= square_bb(from);
-                pos.material[mover] += 100 - piece_value[mt];
+                pos.material[Mover] += 100 - piece_value[mt];
                 add_pst(pos, pawn, from, 1);
                 add_pst(pos, p, from, -1);
                 break;
             }
         }
     }
-    pos.side = mover;
+    pos.side = Mover;
+}
+
+inline void make_move(Position& pos, Move move, UndoRecord& undo) {
+    pos.side == WHITE ? make_move<WHITE>(pos, move, undo) : make_move<BLACK>(pos, move, undo);
+}
+
+inline void unmake_move(Position& pos, Move move, const UndoRecord& undo) {
+    pos.side == BLACK ? unmake_move<WHITE>(pos, move, undo) : unmake_move<BLACK>(pos, move, undo);
 }
 
 inline bool square_attacked(const Position& pos, int colour, int square) {
@@ -193,19 +206,30 @@ inline bool square_attacked(const Position& pos, int colour, int square) {
     return (king_attacks[square] & attackers & pos.type_bb[KING]) != 0;
 }
 
+template <int Us>
+inline bool in_check(const Position& pos) {
+    return square_attacked(pos, Us ^ 1, pos.king_square[Us]);
+}
+
 inline bool in_check(const Position& pos) {
     return square_attacked(pos, pos.side ^ 1, pos.king_square[pos.side]);
 }
 
 // Called right after make_move: is the king of the side that just moved attacked?
+template <int Mover>
+inline bool left_in_check(const Position& pos) {
+    return square_attacked(pos, Mover ^ 1, pos.king_square[Mover]);
+}
+
 inline bool left_in_check(const Position& pos) {
     return square_attacked(pos, pos.side, pos.king_square[pos.side ^ 1]);
 }
 
 // Our pieces that are the only piece between our king and an enemy slider on its line.
+template <int Us>
 inline Bitboard pinned_pieces(const Position& pos) {
-    const int us = pos.side, them = us ^ 1;
-    const int king = pos.king_square[us];
+    constexpr int them = Us ^ 1;
+    const int king = pos.king_square[Us];
     const Bitboard occ = pos.occupancy();
     const Bitboard queens = pos.type_bb[QUEEN];
     Bitboard pinned = 0;
@@ -220,15 +244,24 @@ inline Bitboard pinned_pieces(const Position& pos) {
         const Bitboard between = bishop_attacks(king, square_bb(s)) & bishop_attacks(s, square_bb(king)) & occ;
         if (!(between & (between - 1))) pinned |= between;
     }
-    return pinned & pos.colour_bb[us];
+    return pinned & pos.colour_bb[Us];
+}
+
+inline Bitboard pinned_pieces(const Position& pos) {
+    return pos.side == WHITE ? pinned_pieces<WHITE>(pos) : pinned_pieces<BLACK>(pos);
 }
 
 // The from-squares whose moves may leave the own king attacked: every square while in check,
 // otherwise the king's square and the pinned pieces. Any other move that does not capture en
 // passant can uncover no attack on the king, so left_in_check is known to be false after it.
 // `checked` is in_check of the position.
+template <int Us>
 inline Bitboard exposing_squares(const Position& pos, bool checked) {
-    return checked ? ~Bitboard{0} : pinned_pieces(pos) | square_bb(pos.king_square[pos.side]);
+    return checked ? ~Bitboard{0} : pinned_pieces<Us>(pos) | square_bb(pos.king_square[Us]);
+}
+
+inline Bitboard exposing_squares(const Position& pos, bool checked) {
+    return pos.side == WHITE ? exposing_squares<WHITE>(pos, checked) : exposing_squares<BLACK>(pos, checked);
 }
 
 inline bool needs_legality_test(Move move, Bitboard exposing) {

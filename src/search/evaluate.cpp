@@ -14,16 +14,13 @@ int side_mobility(const Position& pos, int colour) {
     return sum;
 }
 
-int evaluate(const Position& pos, int alpha, int beta) {
-    const int total = pos.material[WHITE] + pos.material[BLACK];
-    // Not clamped: with all 32 pieces on the board the end-game weight is slightly negative.
-    const int blend = (pos.pst_mg * total + pos.pst_eg * (TAPER_SCALE - total)) / TAPER_SCALE;
-    const int lazy_white = pos.material[WHITE] - pos.material[BLACK] + blend;
-    const int sign = pos.side == WHITE ? 1 : -1;
-    const int lazy = sign * lazy_white;
-    if (alpha < lazy + LAZY_MARGIN && beta > lazy - LAZY_MARGIN)
-        return sign * (lazy_white + side_mobility(pos, WHITE) - side_mobility(pos, BLACK));
-    return lazy;
+template <int Us>
+int evaluate_with_mobility(const Position& pos, int lazy_white) {
+    const int white = lazy_white + side_mobility(pos, WHITE) - side_mobility(pos, BLACK);
+    return Us == WHITE ? white : -white;
 }
+
+template int evaluate_with_mobility<WHITE>(const Position&, int);
+template int evaluate_with_mobility<BLACK>(const Position&, int);
 
 }  // namespace quellark

@@ -41,33 +41,41 @@ inline void credit_history(const Position& pos, Move m, int depth) {
         history[pos.board[move_from(m)]][move_to(m)] += depth;
 }
 
-}  // namespace
+// The quiescence node up to its stand-pat test is inline in its caller, since most nodes end
+// there; the capture search behind it is out of line.
+template <int Us>
+int quiesce_captures(Position& pos, int best, int beta, Move* pv);
 
-int quiesce(Position& pos, int alpha, int beta, Move* pv) {
+template <int Us>
+inline int quiesce_node(Position& pos, int alpha, int beta, Move* pv) {
     if (enter_node()) return 0;
     pv[0] = 0;
-    const int stand = evaluate(pos, alpha, beta);
+    const int stand = evaluate<Us>(pos, alpha, beta);
     if (stand >= beta) return beta;
-    int best = stand >= alpha ? stand : alpha;
+    return quiesce_captures<Us>(pos, stand >= alpha ? stand : alpha, beta, pv);
+}
 
+template <int Us>
+int quiesce_captures(Position& pos, int best, int beta, Move* pv) {
     Move moves[MAX_MOVES];
     int scores[MAX_MOVES];
-    const int end = static_cast<int>(generate_captures(pos, moves) - moves);
+    const int end = static_cast<int>(generate_captures_for<Us>(pos, moves) - moves);
+    if (end == 0) return best;
     for (int i = 0; i < end; ++i) scores[i] = capture_score(pos, moves[i]);
 
     Move child[MAX_PV];
     UndoRecord undo;
     int next = 0;
-    const Bitboard exposing = end > 0 ? exposing_squares(pos, in_check(pos)) : 0;
+    const Bitboard exposing = exposing_squares<Us>(pos, in_check<Us>(pos));
     while (const Move m = pick_move(moves, scores, next, end)) {
         const bool test = needs_legality_test(m, exposing);
-        make_move(pos, m, undo);
-        if (test && left_in_check(pos)) {
-            unmake_move(pos, m, undo);
+        make_move<Us>(pos, m, undo);
+        if (test && left_in_check<Us>(pos)) {
+            unmake_move<Us>(pos, m, undo);
             continue;
         }
-        const int v = -quiesce(pos, -beta, -best, child);
-        unmake_move(pos, m, undo);
+        const int v = -quiesce_node<Us ^ 1>(pos, -beta, -best, child);
+        unmake_move<Us>(pos, m, undo);
         if (control.abort_search) return 0;
         if (v >= beta) return beta;
         if (v > best) {
@@ -78,8 +86,9 @@ int quiesce(Position& pos, int alpha, int beta, Move* pv) {
     return best;
 }
 
-int search(Position& pos, int ply, int alpha, int beta, int depth, Move* pv) {
-    if (depth <= 0) return quiesce(pos, alpha, beta, pv);
+// A node of depth 1 or more; the children of depth-1 nodes are quiescence nodes.
+template <int Us>
+int search_node(Position& pos, int ply, int alpha, int beta, int depth, Move* pv) {
     if (enter_node()) return 0;
 
     const int alpha_at_entry = alpha;
@@ -93,32 +102,33 @@ int search(Position& pos, int ply, int alpha, int beta, int depth, Move* pv) {
 
     // Staged supply: captures first; quiet moves are listed only once every capture was tried,
     // and their history scores are read once, when they are listed.
-    int end = static_cast<int>(generate_captures(pos, moves) - moves);
+    int end = static_cast<int>(generate_captures_for<Us>(pos, moves) - moves);
     for (int i = 0; i < end; ++i) scores[i] = capture_score(pos, moves[i]);
     int next = 0;
     bool quiets_listed = false;
-    const bool checked = in_check(pos);
-    const Bitboard exposing = exposing_squares(pos, checked);
+    const bool checked = in_check<Us>(pos);
+    const Bitboard exposing = exposing_squares<Us>(pos, checked);
 
     while (true) {
         Move m = pick_move(moves, scores, next, end);
         if (!m) {
             if (quiets_listed) break;
             quiets_listed = true;
-            end = static_cast<int>(generate_quiet(pos, moves) - moves);
+            end = static_cast<int>(generate_quiet_for<Us>(pos, moves) - moves);
             for (int i = 0; i < end; ++i) scores[i] = quiet_score(pos, moves[i]);
             next = 0;
             m = pick_move(moves, scores, next, end);
             if (!m) break;
         }
         const bool test = needs_legality_test(m, exposing);
-        make_move(pos, m, undo);
-        if (test && left_in_check(pos)) {
-            unmake_move(pos, m, undo);
+        make_move<Us>(pos, m, undo);
+        if (test && left_in_check<Us>(pos)) {
+            unmake_move<Us>(pos, m, undo);
             continue;
         }
-        const int v = -search(pos, ply + 1, -beta, -alpha, depth - 1, child);
-        unmake_move(pos, m, undo);
+        const int v = depth == 1 ? -quiesce_node<Us ^ 1>(pos, -beta, -alpha, child)
+                                 : -search_node<Us ^ 1>(pos, ply + 1, -beta, -alpha, depth - 1, child);
+        unmake_move<Us>(pos, m, undo);
         if (control.abort_search) return 0;
         if (v >= beta) {
             credit_history(pos, m, depth);
@@ -134,6 +144,18 @@ int search(Position& pos, int ply, int alpha, int beta, int depth, Move* pv) {
     if (legal == 0) return checked ? ply - MATE : 0;
     if (alpha != alpha_at_entry) credit_history(pos, pv[0], depth);
     return alpha;
+}
+
+}  // namespace
+
+int quiesce(Position& pos, int alpha, int beta, Move* pv) {
+    return pos.side == WHITE ? quiesce_node<WHITE>(pos, alpha, beta, pv) : quiesce_node<BLACK>(pos, alpha, beta, pv);
+}
+
+int search(Position& pos, int ply, int alpha, int beta, int depth, Move* pv) {
+    if (depth <= 0) return quiesce(pos, alpha, beta, pv);
+    return pos.side == WHITE ? search_node<WHITE>(pos, ply, alpha, beta, depth, pv)
+                             : search_node<BLACK>(pos, ply, alpha, beta, depth, pv);
 }
 
 void think(Position& pos, int max_depth) {
