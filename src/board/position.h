@@ -23,10 +23,16 @@ struct Position {
     Bitboard pieces(int colour, int type) const { return colour_bb[colour] & type_bb[type]; }
 };
 
+// What make_move cannot recompute, and the running sums and king squares as they were, which
+// unmake_move restores instead of updating them back.
 struct UndoRecord {
     std::int32_t captured_type;
     std::int32_t castle_flags;
     std::int32_t ep_square;
+    std::int32_t king_square[2];
+    std::int32_t material[2];
+    std::int32_t pst_mg;
+    std::int32_t pst_eg;
 };
 
 // Builds the position from a well-formed FEN text (the command interface checks texts from
@@ -46,15 +52,13 @@ inline void add_pst(Position& pos, int piece, int square, int sign) {
     pos.pst_eg += sign * pst[piece][square].eg;
 }
 
-// Moves a castling rook; unmake_move calls it with the squares exchanged.
+// Moves a castling rook on the board and in the sets; unmake_move calls it with the squares
+// exchanged.
 inline void shift_rook(Position& pos, int colour, int from, int to) {
-    const int rook = make_piece(ROOK, colour);
     pos.board[from] = EMPTY;
-    pos.board[to] = rook;
+    pos.board[to] = make_piece(ROOK, colour);
     pos.colour_bb[colour] ^= square_bb(from) | square_bb(to);
     pos.type_bb[ROOK] ^= square_bb(from) | square_bb(to);
-    add_pst(pos, rook, to, 1);
-    add_pst(pos, rook, from, -1);
 }
 
 // The castling rook's squares follow from the king's move alone.
@@ -77,6 +81,12 @@ inline void make_move(Position& pos, Move move, UndoRecord& undo) {
     undo.captured_type = ct;
     undo.castle_flags = pos.castle_flags;
     undo.ep_square = pos.ep_square;
+    undo.king_square[WHITE] = pos.king_square[WHITE];
+    undo.king_square[BLACK] = pos.king_square[BLACK];
+    undo.material[WHITE] = pos.material[WHITE];
+    undo.material[BLACK] = pos.material[BLACK];
+    undo.pst_mg = pos.pst_mg;
+    undo.pst_eg = pos.pst_eg;
 
     pos.castle_flags &= castle_mask[from] & castle_mask[to];
     pos.ep_square = NO_SQUARE;
@@ -98,9 +108,13 @@ inline void make_move(Position& pos, Move move, UndoRecord& undo) {
     // Most moves are normal ones; only the others go through the switch.
     if (move_type(move) != MT_NORMAL) {
         switch (move_type(move)) {
-            case MT_CASTLE:
-                shift_rook(pos, Us, castle_rook_from(from, to), castle_rook_to(from, to));
+            case MT_CASTLE: {
+                const int rook_from = castle_rook_from(from, to), rook_to = castle_rook_to(from, to);
+                shift_rook(pos, Us, rook_from, rook_to);
+                add_pst(pos, make_piece(ROOK, Us), rook_to, 1);
+                add_pst(pos, make_piece(ROOK, Us), rook_from, -1);
                 break;
+            }
             case MT_EP_CAPTURE: {
                 const int e = to ^ 8;
                 pos.board[e] = EMPTY;
@@ -139,22 +153,22 @@ inline void unmake_move(Position& pos, Move move, const UndoRecord& undo) {
 
     pos.castle_flags = undo.castle_flags;
     pos.ep_square = undo.ep_square;
+    pos.king_square[WHITE] = undo.king_square[WHITE];
+    pos.king_square[BLACK] = undo.king_square[BLACK];
+    pos.material[WHITE] = undo.material[WHITE];
+    pos.material[BLACK] = undo.material[BLACK];
+    pos.pst_mg = undo.pst_mg;
+    pos.pst_eg = undo.pst_eg;
 
     pos.board[from] = p;
     pos.board[to] = EMPTY;
     pos.colour_bb[Mover] ^= square_bb(from) | square_bb(to);
     pos.type_bb[mt] ^= square_bb(from) | square_bb(to);
-    pos.pst_mg += pst[p][from].mg - pst[p][to].mg;
-    pos.pst_eg += pst[p][from].eg - pst[p][to].eg;
-    if (mt == KING) pos.king_square[Mover] = from;
 
     const int ct = undo.captured_type;
     if (ct != NO_TYPE) {
-        const int captured = make_piece(ct, other);
-        pos.board[to] = captured;
+        pos.board[to] = make_piece(ct, other);
         toggle(pos, other, ct, to);
-        pos.material[other] += piece_value[ct];
-        add_pst(pos, captured, to, 1);
     }
 
     if (move_type(move) != MT_NORMAL) {
@@ -166,23 +180,15 @@ inline void unmake_move(Position& pos, Move move, const UndoRecord& undo) {
                 break;
             case MT_EP_CAPTURE: {
                 const int e = to ^ 8;
-                const int pawn = make_piece(PAWN, other);
-                pos.board[e] = pawn;
+                pos.board[e] = make_piece(PAWN, other);
                 toggle(pos, other, PAWN, e);
-                pos.material[other] += 100;
-                add_pst(pos, pawn, e, 1);
                 break;
             }
-            default: {  // promotions: the promoted piece becomes a pawn again
-                const int pawn = make_piece(PAWN, Mover);
-                pos.board[from] = pawn;
+            default:  // promotions: the promoted piece becomes a pawn again
+                pos.board[from] = make_piece(PAWN, Mover);
                 pos.type_bb[PAWN] ^= square_bb(from);
                 pos.type_bb[mt] ^= square_bb(from);
-                pos.material[Mover] += 100 - piece_value[mt];
-                add_pst(pos, pawn, from, 1);
-                add_pst(pos, p, from, -1);
                 break;
-            }
         }
     }
     pos.side = Mover;
