@@ -19,6 +19,7 @@ Bitboard knight_attacks[64];
 Bitboard king_attacks[64];
 Bitboard rook_rays[64];
 Bitboard bishop_rays[64];
+bool hardware_popcount;
 
 namespace {
 
@@ -119,6 +120,10 @@ void init_tables() {
     }
     build_pst();
     build_castle_mask();
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    hardware_popcount = __builtin_cpu_supports("popcnt");
+#endif
 }
 
 }  // namespace quellark

@@ -32,14 +32,18 @@ extern Bitboard king_attacks[64];
 extern Bitboard rook_rays[64];
 extern Bitboard bishop_rays[64];
 
+// Set by init_tables when the processor counts bits in one instruction.
+extern bool hardware_popcount;
+
 // Builds every table above; called once before the first position exists.
 void init_tables();
 
 // A single bit-scan instruction on every x86 processor.
 inline int lowest_square(Bitboard set) { return std::countr_zero(set); }
 
-// Branch-free SWAR count: the baseline x86-64 target has no population-count instruction, and the
-// library fallback is an out-of-line call.
+// Branch-free SWAR count: the baseline x86 targets have no population-count instruction, and the
+// library fallback is an out-of-line call. Where the processor has one, the mobility term uses it
+// instead (see hardware_popcount); both give the same counts.
 inline int count_bits(Bitboard set) {
     set = set - ((set >> 1) & 0x5555555555555555ULL);
     set = (set & 0x3333333333333333ULL) + ((set >> 2) & 0x3333333333333333ULL);

@@ -76,5 +76,20 @@ TEST(SideMobility, CountsAttackedSquaresByPieceWeight) {
     }
 }
 
+// The search counts mobility with the processor's population count where it has one; both ways
+// must give every score alike.
+TEST(Evaluate, HardwareAndSoftwareBitCountsAgree) {
+    const bool hardware = hardware_popcount;
+    if (!hardware) GTEST_SKIP() << "this processor has no population-count instruction";
+    for (const MobilityCase& c : MOBILITY_CASES) {
+        const Position pos = fake::position(c.fen);
+        hardware_popcount = false;
+        const int software_score = evaluate(pos, -INF, INF);
+        hardware_popcount = true;
+        EXPECT_EQ(evaluate(pos, -INF, INF), software_score) << c.fen;
+    }
+    hardware_popcount = hardware;
+}
+
 }  // namespace
 }  // namespace quellark
