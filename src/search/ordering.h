@@ -1,5 +1,5 @@
 // Move ordering: victim-attacker scores for captures, history scores for quiet moves, and the
-// stable best-first pick.
+// stable best-first order.
 #pragma once
 
 #include "board/position.h"
@@ -17,25 +17,23 @@ inline int capture_score(const Position& pos, Move m) {
 
 inline int quiet_score(const Position& pos, Move m) { return history[pos.board[move_from(m)]][move_to(m)]; }
 
-// Yields the moves of a scored list best first, moves of equal score in list order; 0 once all
-// are taken. The first pick (next = 0) orders the whole list with a stable insertion sort: the
-// lists are short and mostly in order already, so this costs less than a pass per pick.
-inline Move pick_move(Move* moves, int* scores, int& next, int end) {
-    if (next >= end) return 0;
-    if (next == 0) {
-        for (int i = 1; i < end; ++i) {
-            const Move m = moves[i];
-            const int s = scores[i];
-            int j = i;
-            for (; j > 0 && scores[j - 1] < s; --j) {
-                moves[j] = moves[j - 1];
-                scores[j] = scores[j - 1];
-            }
-            moves[j] = m;
-            scores[j] = s;
+// Scores every move of a list with score_of and orders the list best first, moves of equal score
+// in list order; scores[i] is left holding the score of moves[i]. Scoring and ordering are one
+// insertion pass: the lists are short and mostly in order already, so this costs less than a
+// selection per move tried, and it yields the same order.
+template <class ScoreOf>
+inline void order_moves(Move* moves, int* scores, int end, ScoreOf score_of) {
+    for (int i = 0; i < end; ++i) {
+        const Move m = moves[i];
+        const int s = score_of(m);
+        int j = i;
+        for (; j > 0 && scores[j - 1] < s; --j) {
+            moves[j] = moves[j - 1];
+            scores[j] = scores[j - 1];
         }
+        moves[j] = m;
+        scores[j] = s;
     }
-    return moves[next++];
 }
 
 }  // namespace quellark

@@ -61,13 +61,13 @@ int quiesce_captures(Position& pos, int best, int beta, Move* pv) {
     int scores[MAX_MOVES];
     const int end = static_cast<int>(generate_captures_for<Us>(pos, moves) - moves);
     if (end == 0) return best;
-    for (int i = 0; i < end; ++i) scores[i] = capture_score(pos, moves[i]);
+    order_moves(moves, scores, end, [&pos](Move m) { return capture_score(pos, m); });
 
     Move child[MAX_PV];
     UndoRecord undo;
-    int next = 0;
     const Bitboard exposing = exposing_squares<Us>(pos, in_check<Us>(pos));
-    while (const Move m = pick_move(moves, scores, next, end)) {
+    for (int i = 0; i < end; ++i) {
+        const Move m = moves[i];
         const bool test = needs_legality_test(m, exposing);
         make_move<Us>(pos, m, undo);
         if (test && left_in_check<Us>(pos)) {
@@ -103,23 +103,22 @@ int search_node(Position& pos, int ply, int alpha, int beta, int depth, Move* pv
     // Staged supply: captures first; quiet moves are listed only once every capture was tried,
     // and their history scores are read once, when they are listed.
     int end = static_cast<int>(generate_captures_for<Us>(pos, moves) - moves);
-    for (int i = 0; i < end; ++i) scores[i] = capture_score(pos, moves[i]);
+    order_moves(moves, scores, end, [&pos](Move m) { return capture_score(pos, m); });
     int next = 0;
     bool quiets_listed = false;
     const bool checked = in_check<Us>(pos);
     const Bitboard exposing = exposing_squares<Us>(pos, checked);
 
     while (true) {
-        Move m = pick_move(moves, scores, next, end);
-        if (!m) {
+        if (next == end) {
             if (quiets_listed) break;
             quiets_listed = true;
             end = static_cast<int>(generate_quiet_for<Us>(pos, moves) - moves);
-            for (int i = 0; i < end; ++i) scores[i] = quiet_score(pos, moves[i]);
+            order_moves(moves, scores, end, [&pos](Move m) { return quiet_score(pos, m); });
             next = 0;
-            m = pick_move(moves, scores, next, end);
-            if (!m) break;
+            if (end == 0) break;
         }
+        const Move m = moves[next++];
         const bool test = needs_legality_test(m, exposing);
         make_move<Us>(pos, m, undo);
         if (test && left_in_check<Us>(pos)) {

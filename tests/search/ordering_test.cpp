@@ -19,21 +19,21 @@ std::string text_of(Move m) {
     return text;
 }
 
-// Every pick of a scored list, in pick order.
-std::vector<std::string> picks(Move* moves, int* scores, int end) {
+// The moves of a list in the order the search tries them.
+template <class ScoreOf>
+std::vector<std::string> ordered(Move* moves, int end, ScoreOf score_of) {
+    int scores[MAX_MOVES];
+    order_moves(moves, scores, end, score_of);
     std::vector<std::string> order;
-    int next = 0;
-    while (const Move m = pick_move(moves, scores, next, end)) order.push_back(text_of(m));
+    for (int i = 0; i < end; ++i) order.push_back(text_of(moves[i]));
     return order;
 }
 
 std::vector<std::string> capture_order(const char* fen) {
     const Position pos = fake::position(fen);
     Move moves[MAX_MOVES];
-    int scores[MAX_MOVES];
     const int end = static_cast<int>(generate_captures(pos, moves) - moves);
-    for (int i = 0; i < end; ++i) scores[i] = capture_score(pos, moves[i]);
-    return picks(moves, scores, end);
+    return ordered(moves, end, [&pos](Move m) { return capture_score(pos, m); });
 }
 
 TEST(CaptureScore, VictimAttackerTable) {
@@ -70,15 +70,13 @@ TEST(CaptureScore, EnPassantAndPromotions) {
         EXPECT_EQ(capture_score(pos, make_move_code(52, 61, type)), 23) << "type " << type;
 }
 
-TEST(PickMove, StableDescendingOrder) {
+TEST(OrderMoves, StableDescendingOrderWithScoresBeside) {
     Move moves[] = {1, 2, 3, 4, 5, 6, 7};
-    int scores[] = {3, 5, 5, -1, 5, 3, 0};
-    std::vector<Move> order;
-    int next = 0;
-    while (const Move m = pick_move(moves, scores, next, 7)) order.push_back(m);
-    EXPECT_EQ(order, (std::vector<Move>{2, 3, 5, 1, 6, 7, 4}));
-    EXPECT_EQ(next, 7);
-    EXPECT_EQ(pick_move(moves, scores, next, 7), 0u);
+    const int score_of_move[] = {0, 3, 5, 5, -1, 5, 3, 0};
+    int scores[7];
+    order_moves(moves, scores, 7, [&](Move m) { return score_of_move[m]; });
+    EXPECT_EQ(std::vector<Move>(moves, moves + 7), (std::vector<Move>{2, 3, 5, 1, 6, 7, 4}));
+    EXPECT_EQ(std::vector<int>(scores, scores + 7), (std::vector<int>{5, 5, 5, 3, 3, 0, -1}));
 }
 
 TEST(CaptureOrder, VictimFirstThenCheapestAttackerThenPlainPromotions) {
@@ -98,15 +96,13 @@ TEST(CaptureOrder, EqualScoresKeepGeneratorOrder) {
     // b4xa5, b4xc5 and d5xc6 en passant all score 5.
     const Position pos = fake::position("4k3/8/8/p1pP4/1P6/8/8/4K3 w - c6");
     Move moves[MAX_MOVES];
-    int scores[MAX_MOVES];
     const int end = static_cast<int>(generate_captures(pos, moves) - moves);
     std::vector<std::string> generated;
     for (int i = 0; i < end; ++i) {
-        scores[i] = capture_score(pos, moves[i]);
-        EXPECT_EQ(scores[i], 5);
+        EXPECT_EQ(capture_score(pos, moves[i]), 5);
         generated.push_back(text_of(moves[i]));
     }
-    EXPECT_EQ(picks(moves, scores, end), generated);
+    EXPECT_EQ(ordered(moves, end, [&pos](Move m) { return capture_score(pos, m); }), generated);
 }
 
 class QuietOrder : public testing::Test {
@@ -124,19 +120,15 @@ TEST_F(QuietOrder, HistoryScoresPickedDescendingTiesInGeneratorOrder) {
     history[make_piece(PAWN, BLACK)][28] = 9;    // another piece code: irrelevant to white moves
 
     Move moves[MAX_MOVES];
-    int scores[MAX_MOVES];
     const int end = static_cast<int>(generate_quiet(pos, moves) - moves);
     std::vector<std::pair<int, std::string>> generated;
-    for (int i = 0; i < end; ++i) {
-        scores[i] = quiet_score(pos, moves[i]);
-        generated.emplace_back(scores[i], text_of(moves[i]));
-    }
+    for (int i = 0; i < end; ++i) generated.emplace_back(quiet_score(pos, moves[i]), text_of(moves[i]));
     std::stable_sort(generated.begin(), generated.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
     std::vector<std::string> expected;
     for (const auto& entry : generated) expected.push_back(entry.second);
 
-    const std::vector<std::string> order = picks(moves, scores, end);
+    const std::vector<std::string> order = ordered(moves, end, [&pos](Move m) { return quiet_score(pos, m); });
     EXPECT_EQ(order, expected);
     ASSERT_EQ(order.size(), 20u);
     EXPECT_EQ(order[0], "e2e4");
@@ -146,14 +138,13 @@ TEST_F(QuietOrder, HistoryScoresPickedDescendingTiesInGeneratorOrder) {
 TEST_F(QuietOrder, ZeroHistoryKeepsGeneratorOrder) {
     const Position pos = fake::position("r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R b KQkq -");
     Move moves[MAX_MOVES];
-    int scores[MAX_MOVES];
     const int end = static_cast<int>(generate_quiet(pos, moves) - moves);
     std::vector<std::string> generated;
     for (int i = 0; i < end; ++i) {
-        scores[i] = quiet_score(pos, moves[i]);
+        EXPECT_EQ(quiet_score(pos, moves[i]), 0);
         generated.push_back(text_of(moves[i]));
     }
-    EXPECT_EQ(picks(moves, scores, end), generated);
+    EXPECT_EQ(ordered(moves, end, [&pos](Move m) { return quiet_score(pos, m); }), generated);
     EXPECT_EQ(generated.front(), "e8g8");
 }
 
