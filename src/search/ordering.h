@@ -36,4 +36,31 @@ inline void order_moves(Move* moves, int* scores, int end, ScoreOf score_of) {
     }
 }
 
+// Orders the quiet moves of `generated` (end moves): those with a history score go to `scored`
+// best first, ties in list order, with their scores in `scores`, and those without are packed at
+// the front of `generated` in list order, their number left in `unscored`. Scores are never
+// negative, so tried in that order, scored then unscored, they come in the order of order_moves;
+// but a move without a score never passes another, and only the scored few are sorted.
+// Returns the number of scored moves.
+inline int order_quiet_moves(const Position& pos, Move* generated, int end, Move* scored, int* scores, int& unscored) {
+    int count = 0;
+    unscored = 0;
+    for (int i = 0; i < end; ++i) {
+        const Move m = generated[i];
+        const int s = quiet_score(pos, m);
+        if (s == 0) {
+            generated[unscored++] = m;
+            continue;
+        }
+        int j = count++;
+        for (; j > 0 && scores[j - 1] < s; --j) {
+            scored[j] = scored[j - 1];
+            scores[j] = scores[j - 1];
+        }
+        scored[j] = m;
+        scores[j] = s;
+    }
+    return count;
+}
+
 }  // namespace quellark

@@ -95,30 +95,40 @@ int search_node(Position& pos, int ply, int alpha, int beta, int depth, Move* pv
     pv[0] = 0;
     int legal = 0;
 
-    Move moves[MAX_MOVES];
+    Move moves[MAX_MOVES];     // the captures, later the quiet moves that have a history score
+    Move unscored[MAX_MOVES];  // the quiet moves as generated, later those without a score
     int scores[MAX_MOVES];
     Move child[MAX_PV];
     UndoRecord undo;
 
     // Staged supply: captures first; quiet moves are listed only once every capture was tried,
     // and their history scores are read once, when they are listed.
+    enum Stage { CAPTURES, SCORED_QUIETS, UNSCORED_QUIETS } stage = CAPTURES;
+    const Move* list = moves;
     int end = static_cast<int>(generate_captures_for<Us>(pos, moves) - moves);
     order_moves(moves, scores, end, [&pos](Move m) { return capture_score(pos, m); });
     int next = 0;
-    bool quiets_listed = false;
+    int unscored_count = 0;
     const bool checked = in_check<Us>(pos);
     const Bitboard exposing = exposing_squares<Us>(pos, checked);
 
     while (true) {
         if (next == end) {
-            if (quiets_listed) break;
-            quiets_listed = true;
-            end = static_cast<int>(generate_quiet_for<Us>(pos, moves) - moves);
-            order_moves(moves, scores, end, [&pos](Move m) { return quiet_score(pos, m); });
+            if (stage == CAPTURES) {
+                const int listed = static_cast<int>(generate_quiet_for<Us>(pos, unscored) - unscored);
+                end = order_quiet_moves(pos, unscored, listed, moves, scores, unscored_count);
+                stage = SCORED_QUIETS;
+            } else if (stage == SCORED_QUIETS) {
+                list = unscored;
+                end = unscored_count;
+                stage = UNSCORED_QUIETS;
+            } else {
+                break;
+            }
             next = 0;
-            if (end == 0) break;
+            continue;  // the new stage may be empty
         }
-        const Move m = moves[next++];
+        const Move m = list[next++];
         const bool test = needs_legality_test(m, exposing);
         make_move<Us>(pos, m, undo);
         if (test && left_in_check<Us>(pos)) {

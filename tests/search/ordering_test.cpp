@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,23 @@ TEST(CaptureOrder, EqualScoresKeepGeneratorOrder) {
     EXPECT_EQ(ordered(moves, end, [&pos](Move m) { return capture_score(pos, m); }), generated);
 }
 
+// The quiet moves in the order the search tries them: those with a history score, then the others.
+std::vector<std::string> quiet_order(const Position& pos, Move* generated, int end) {
+    Move scored[MAX_MOVES];
+    int scores[MAX_MOVES];
+    int unscored = -1;
+    const int count = order_quiet_moves(pos, generated, end, scored, scores, unscored);
+    EXPECT_EQ(count + unscored, end);
+    std::vector<std::string> order;
+    for (int i = 0; i < count; ++i) {
+        EXPECT_GT(scores[i], 0);
+        EXPECT_EQ(scores[i], quiet_score(pos, scored[i]));
+        order.push_back(text_of(scored[i]));
+    }
+    for (int i = 0; i < unscored; ++i) order.push_back(text_of(generated[i]));
+    return order;
+}
+
 class QuietOrder : public testing::Test {
 protected:
     void SetUp() override { std::memset(history, 0, sizeof history); }
@@ -128,11 +146,30 @@ TEST_F(QuietOrder, HistoryScoresPickedDescendingTiesInGeneratorOrder) {
     std::vector<std::string> expected;
     for (const auto& entry : generated) expected.push_back(entry.second);
 
-    const std::vector<std::string> order = ordered(moves, end, [&pos](Move m) { return quiet_score(pos, m); });
+    const std::vector<std::string> order = quiet_order(pos, moves, end);
     EXPECT_EQ(order, expected);
     ASSERT_EQ(order.size(), 20u);
     EXPECT_EQ(order[0], "e2e4");
     EXPECT_EQ(order[3], "d2d3");
+}
+
+TEST_F(QuietOrder, RandomHistoryGivesTheStableDescendingOrder) {
+    const Position pos = fake::position("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -");
+    std::mt19937 rng(7);
+    const int values[] = {0, 0, 0, 0, 1, 1, 2, 3, 7, 40};
+    for (int round = 0; round < 50; ++round) {
+        for (auto& row : history)
+            for (auto& entry : row) entry = values[rng() % std::size(values)];
+        Move moves[MAX_MOVES];
+        const int end = static_cast<int>(generate_quiet(pos, moves) - moves);
+        std::vector<std::pair<int, std::string>> generated;
+        for (int i = 0; i < end; ++i) generated.emplace_back(quiet_score(pos, moves[i]), text_of(moves[i]));
+        std::stable_sort(generated.begin(), generated.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::vector<std::string> expected;
+        for (const auto& entry : generated) expected.push_back(entry.second);
+        ASSERT_EQ(quiet_order(pos, moves, end), expected) << "round " << round;
+    }
 }
 
 TEST_F(QuietOrder, ZeroHistoryKeepsGeneratorOrder) {
@@ -144,7 +181,7 @@ TEST_F(QuietOrder, ZeroHistoryKeepsGeneratorOrder) {
         EXPECT_EQ(quiet_score(pos, moves[i]), 0);
         generated.push_back(text_of(moves[i]));
     }
-    EXPECT_EQ(ordered(moves, end, [&pos](Move m) { return quiet_score(pos, m); }), generated);
+    EXPECT_EQ(quiet_order(pos, moves, end), generated);
     EXPECT_EQ(generated.front(), "e8g8");
 }
 
