@@ -38,31 +38,91 @@ extern bool hardware_popcount;
 // Builds every table above; called once before the first position exists.
 void init_tables();
 
-// A single bit-scan instruction on every x86 processor.
-inline int lowest_square(Bitboard set) { return std::countr_zero(set); }
+// 32-bit targets form the 64-bit results below from the two 32-bit halves of a set: the same
+// numbers with a fraction of the instructions, since their registers hold only a half each.
+constexpr bool WIDE_REGISTERS = sizeof(void*) >= 8;
+
+constexpr std::uint32_t low_half(Bitboard set) { return static_cast<std::uint32_t>(set); }
+constexpr std::uint32_t high_half(Bitboard set) { return static_cast<std::uint32_t>(set >> 32); }
+
+// A single bit-scan instruction on x86-64, two on 32-bit x86 (whose compilers otherwise call a
+// library helper for a 64-bit scan).
+inline int lowest_square_halves(Bitboard set) {
+    const std::uint32_t low = low_half(set);
+    return low ? std::countr_zero(low) : 32 + std::countr_zero(high_half(set));
+}
+inline int lowest_square(Bitboard set) {
+    return WIDE_REGISTERS ? std::countr_zero(set) : lowest_square_halves(set);
+}
 
 // Branch-free SWAR count: the baseline x86 targets have no population-count instruction, and the
 // library fallback is an out-of-line call. Where the processor has one, the mobility term uses it
 // instead (see hardware_popcount); both give the same counts.
-inline int count_bits(Bitboard set) {
+inline int count_bits_wide(Bitboard set) {
     set = set - ((set >> 1) & 0x5555555555555555ULL);
     set = (set & 0x3333333333333333ULL) + ((set >> 2) & 0x3333333333333333ULL);
     set = (set + (set >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
     return static_cast<int>((set * 0x0101010101010101ULL) >> 56);
 }
+// The same steps on each half; the byte counts of both halves are summed before the final
+// multiplication, which cannot overflow a byte, since none exceeds 16.
+inline int count_bits_halves(Bitboard set) {
+    std::uint32_t low = low_half(set), high = high_half(set);
+    low = low - ((low >> 1) & 0x55555555u);
+    high = high - ((high >> 1) & 0x55555555u);
+    low = (low & 0x33333333u) + ((low >> 2) & 0x33333333u);
+    high = (high & 0x33333333u) + ((high >> 2) & 0x33333333u);
+    const std::uint32_t bytes = ((low + (low >> 4)) & 0x0F0F0F0Fu) + ((high + (high >> 4)) & 0x0F0F0F0Fu);
+    return static_cast<int>((bytes * 0x01010101u) >> 24);
+}
+inline int count_bits(Bitboard set) { return WIDE_REGISTERS ? count_bits_wide(set) : count_bits_halves(set); }
 
-inline Bitboard rank_attacks(int square, Bitboard occ) {
-    return rank_attack[square][(occ >> ((square & 56) + 1)) & 63];
+// The occupancy indices of the slider tables, in the designed 64-bit form and in the 32-bit form
+// that gives the same index for every square and occupancy.
+inline int rank_index_wide(int square, Bitboard occ) { return static_cast<int>((occ >> ((square & 56) + 1)) & 63); }
+inline int rank_index_halves(int square, Bitboard occ) {
+    const std::uint32_t half = square < 32 ? low_half(occ) : high_half(occ);
+    return static_cast<int>((half >> ((square & 24) + 1)) & 63);
 }
-inline Bitboard file_attacks(int square, Bitboard occ) {
-    return file_attack[square]
-                      [(((occ >> (square & 7)) & 0x0101010101010101ULL) * 0x0204081020408000ULL) >> 58];
+
+inline int file_index_wide(int square, Bitboard occ) {
+    return static_cast<int>((((occ >> (square & 7)) & 0x0101010101010101ULL) * 0x0204081020408000ULL) >> 58);
 }
+// Ranks 0 to 3 of the file sit on bits 0, 8, 16 and 24 of the low half and ranks 4 to 7 on the
+// same bits of the high half, moved up by 4; the multiplier's bits 4, 11, 18 and 25 then bring
+// ranks 1 to 6 to bits 26 to 31 without two partial products meeting, so nothing carries.
+inline int file_index_halves(int square, Bitboard occ) {
+    const int file = square & 7;
+    const std::uint32_t low = (low_half(occ) >> file) & 0x01010101u;
+    const std::uint32_t high = (high_half(occ) >> file) & 0x01010101u;
+    return static_cast<int>(((low | high << 4) * 0x02040810u) >> 26);
+}
+
+// A diagonal has at most one square per file, so its two halves can be merged into one word
+// without two squares meeting; the multiplier 0x02020202 then gathers files b to g on bits 26 to
+// 31 as the 64-bit one does on bits 58 to 63.
+inline int diagonal_index_wide(Bitboard line_occ) { return static_cast<int>((line_occ * 0x0202020202020202ULL) >> 58); }
+inline int diagonal_index_halves(Bitboard line_occ) {
+    return static_cast<int>(((low_half(line_occ) | high_half(line_occ)) * 0x02020202u) >> 26);
+}
+
+inline int rank_index(int square, Bitboard occ) {
+    return WIDE_REGISTERS ? rank_index_wide(square, occ) : rank_index_halves(square, occ);
+}
+inline int file_index(int square, Bitboard occ) {
+    return WIDE_REGISTERS ? file_index_wide(square, occ) : file_index_halves(square, occ);
+}
+inline int diagonal_index(Bitboard line_occ) {
+    return WIDE_REGISTERS ? diagonal_index_wide(line_occ) : diagonal_index_halves(line_occ);
+}
+
+inline Bitboard rank_attacks(int square, Bitboard occ) { return rank_attack[square][rank_index(square, occ)]; }
+inline Bitboard file_attacks(int square, Bitboard occ) { return file_attack[square][file_index(square, occ)]; }
 inline Bitboard diag_attacks(int square, Bitboard occ) {
-    return diag_attack[square][((occ & diag_mask[square]) * 0x0202020202020202ULL) >> 58];
+    return diag_attack[square][diagonal_index(occ & diag_mask[square])];
 }
 inline Bitboard antidiag_attacks(int square, Bitboard occ) {
-    return antidiag_attack[square][((occ & antidiag_mask[square]) * 0x0202020202020202ULL) >> 58];
+    return antidiag_attack[square][diagonal_index(occ & antidiag_mask[square])];
 }
 inline Bitboard bishop_attacks(int square, Bitboard occ) {
     return diag_attacks(square, occ) | antidiag_attacks(square, occ);

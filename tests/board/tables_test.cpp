@@ -1,7 +1,9 @@
 // Attack tables, bit operations and piece-square tables against slow references and worked values.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <random>
+#include <vector>
 
 #include "board/tables.h"
 #include "board_support.h"
@@ -129,6 +131,40 @@ TEST(SliderLookups, PieceAttacksFromRandomOccupancies) {
     }
 }
 
+// 32-bit targets form the indices from the halves of the occupancy: for every square, every
+// occupancy of each of its lines (end squares and the square itself included) with random bits
+// elsewhere, both forms must give the designed index.
+TEST(SliderIndices, HalvesFormEqualsTheDesignedForm) {
+    RandomSets random;
+    for (Line line : ALL_LINES) {
+        for (int s = 0; s < 64; ++s) {
+            const Bitboard squares = line_squares(line, s) | Bitboard{1} << s;
+            std::vector<int> members;
+            for (int t = 0; t < 64; ++t)
+                if ((squares >> t) & 1) members.push_back(t);
+            for (unsigned subset = 0; subset < 1u << members.size(); ++subset) {
+                Bitboard on_line = 0;
+                for (std::size_t k = 0; k < members.size(); ++k)
+                    if ((subset >> k) & 1) on_line |= Bitboard{1} << members[k];
+                for (int fill = 0; fill < 8; ++fill) {
+                    const Bitboard occ = (fill ? random.next() & ~squares : 0) | on_line;
+                    switch (line) {
+                        case RANK: ASSERT_EQ(rank_index_halves(s, occ), rank_index_wide(s, occ)); break;
+                        case FILE: ASSERT_EQ(file_index_halves(s, occ), file_index_wide(s, occ)); break;
+                        case DIAG:
+                            ASSERT_EQ(diagonal_index_halves(occ & diag_mask[s]), diagonal_index_wide(occ & diag_mask[s]));
+                            break;
+                        case ANTIDIAG:
+                            ASSERT_EQ(diagonal_index_halves(occ & antidiag_mask[s]),
+                                      diagonal_index_wide(occ & antidiag_mask[s]));
+                            break;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(LineMasks, AreTheGeometricDiagonals) {
     for (int s = 0; s < 64; ++s) {
         EXPECT_EQ(names_of(diag_mask[s]), names_of(line_squares(DIAG, s))) << square_name(s);
@@ -211,6 +247,20 @@ TEST(BitOperations, CountBits) {
         for (int s = 0; s < 64; ++s) expected += (set >> s) & 1;
         ASSERT_EQ(count_bits(set), expected) << names_of(set);
     }
+}
+
+TEST(BitOperations, HalvesFormsAgreeWithTheWideForms) {
+    RandomSets random;
+    for (int round = 0; round < 100000; ++round) {
+        const int k = round % 64;
+        const Bitboard set = round < 64 ? Bitboard{1} << k : round < 128 ? ~Bitboard{0} << k : random.next();
+        ASSERT_EQ(count_bits_halves(set), count_bits_wide(set)) << names_of(set);
+        if (set) {
+            ASSERT_EQ(lowest_square_halves(set), std::countr_zero(set)) << names_of(set);
+        }
+    }
+    EXPECT_EQ(count_bits_halves(~Bitboard{0}), 64);
+    EXPECT_EQ(count_bits_halves(0), 0);
 }
 
 TEST(PieceValues, Table) {
