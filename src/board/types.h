@@ -61,7 +61,16 @@ constexpr int rank_of(int square) { return square >> 3; }
 constexpr int type_of(int piece) { return piece >> 1; }
 constexpr int colour_of(int piece) { return piece & 1; }
 constexpr int make_piece(int type, int colour) { return type * 2 + colour; }
-constexpr Bitboard square_bb(int square) { return Bitboard{1} << square; }
+// A 64-bit shift by a variable count takes several instructions on 32-bit targets; a table read
+// of the same bit takes two.
+inline constexpr auto SQUARE_BITS = [] {
+    struct { Bitboard bit[64]; } table{};
+    for (int s = 0; s < 64; ++s) table.bit[s] = Bitboard{1} << s;
+    return table;
+}();
+constexpr Bitboard square_bb(int square) {
+    return sizeof(void*) >= 8 ? Bitboard{1} << square : SQUARE_BITS.bit[square];
+}
 
 constexpr Move make_move_code(int from, int to, int type) {
     return static_cast<Move>(from + 64 * to + 4096 * type);
