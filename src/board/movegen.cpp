@@ -11,27 +11,23 @@ constexpr Bitboard shift(Bitboard set, int offset) {
 }
 
 inline Move* emit_pawn_targets(Bitboard targets, int offset, int type, Move* list) {
-    for (; targets; targets &= targets - 1) {
-        const int to = lowest_square(targets);
-        *list++ = make_move_code(to - offset, to, type);
-    }
+    for_each_square(targets, [&](int to) { *list++ = make_move_code(to - offset, to, type); });
     return list;
 }
 
 inline Move* emit_promotions(Bitboard targets, int offset, Move* list) {
-    for (; targets; targets &= targets - 1) {
-        const int to = lowest_square(targets);
+    for_each_square(targets, [&](int to) {
         const int from = to - offset;
         *list++ = make_move_code(from, to, MT_PROMO_Q);
         *list++ = make_move_code(from, to, MT_PROMO_R);
         *list++ = make_move_code(from, to, MT_PROMO_B);
         *list++ = make_move_code(from, to, MT_PROMO_N);
-    }
+    });
     return list;
 }
 
 inline Move* emit_targets(int from, Bitboard targets, Move* list) {
-    for (; targets; targets &= targets - 1) *list++ = make_move_code(from, lowest_square(targets), MT_NORMAL);
+    for_each_square(targets, [&](int to) { *list++ = make_move_code(from, to, MT_NORMAL); });
     return list;
 }
 
@@ -40,22 +36,10 @@ template <int Us>
 inline Move* piece_moves(const Position& pos, Bitboard target_set, Move* list) {
     constexpr int us = Us;
     const Bitboard occ = pos.occupancy();
-    for (Bitboard set = pos.pieces(us, KNIGHT); set; set &= set - 1) {
-        const int s = lowest_square(set);
-        list = emit_targets(s, knight_attacks[s] & target_set, list);
-    }
-    for (Bitboard set = pos.pieces(us, BISHOP); set; set &= set - 1) {
-        const int s = lowest_square(set);
-        list = emit_targets(s, bishop_attacks(s, occ) & target_set, list);
-    }
-    for (Bitboard set = pos.pieces(us, ROOK); set; set &= set - 1) {
-        const int s = lowest_square(set);
-        list = emit_targets(s, rook_attacks(s, occ) & target_set, list);
-    }
-    for (Bitboard set = pos.pieces(us, QUEEN); set; set &= set - 1) {
-        const int s = lowest_square(set);
-        list = emit_targets(s, queen_attacks(s, occ) & target_set, list);
-    }
+    for_each_square(pos.pieces(us, KNIGHT), [&](int s) { list = emit_targets(s, knight_attacks[s] & target_set, list); });
+    for_each_square(pos.pieces(us, BISHOP), [&](int s) { list = emit_targets(s, bishop_attacks(s, occ) & target_set, list); });
+    for_each_square(pos.pieces(us, ROOK), [&](int s) { list = emit_targets(s, rook_attacks(s, occ) & target_set, list); });
+    for_each_square(pos.pieces(us, QUEEN), [&](int s) { list = emit_targets(s, queen_attacks(s, occ) & target_set, list); });
     const int k = pos.king_square[us];
     return emit_targets(k, king_attacks[k] & target_set, list);
 }

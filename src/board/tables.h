@@ -55,6 +55,18 @@ inline int lowest_square(Bitboard set) {
     return WIDE_REGISTERS ? std::countr_zero(set) : lowest_square_halves(set);
 }
 
+// Calls visit(square) for every square of the set in ascending order. 32-bit targets walk the two
+// halves one after the other, low squares first, with 32-bit arithmetic.
+template <class Visit>
+[[gnu::always_inline]] inline void for_each_square(Bitboard set, Visit visit) {
+    if constexpr (WIDE_REGISTERS) {
+        for (; set; set &= set - 1) visit(lowest_square(set));
+    } else {
+        for (std::uint32_t low = low_half(set); low; low &= low - 1) visit(std::countr_zero(low));
+        for (std::uint32_t high = high_half(set); high; high &= high - 1) visit(32 + std::countr_zero(high));
+    }
+}
+
 // Branch-free SWAR count: the baseline x86 targets have no population-count instruction, and the
 // library fallback is an out-of-line call. Where the processor has one, the mobility term uses it
 // instead (see hardware_popcount); both give the same counts.

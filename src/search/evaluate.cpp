@@ -17,12 +17,9 @@ template <class Counter>
 [[gnu::always_inline]] inline int mobility_of(const Position& pos, int colour) {
     const Bitboard occ = pos.occupancy();
     int sum = 0;
-    for (Bitboard set = pos.pieces(colour, BISHOP); set; set &= set - 1)
-        sum += 4 * Counter::count(bishop_attacks(lowest_square(set), occ));
-    for (Bitboard set = pos.pieces(colour, ROOK); set; set &= set - 1)
-        sum += 2 * Counter::count(rook_attacks(lowest_square(set), occ));
-    for (Bitboard set = pos.pieces(colour, QUEEN); set; set &= set - 1)
-        sum += Counter::count(queen_attacks(lowest_square(set), occ));
+    for_each_square(pos.pieces(colour, BISHOP), [&](int s) { sum += 4 * Counter::count(bishop_attacks(s, occ)); });
+    for_each_square(pos.pieces(colour, ROOK), [&](int s) { sum += 2 * Counter::count(rook_attacks(s, occ)); });
+    for_each_square(pos.pieces(colour, QUEEN), [&](int s) { sum += Counter::count(queen_attacks(s, occ)); });
     return sum;
 }
 
