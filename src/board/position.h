@@ -23,13 +23,12 @@ struct Position {
     Bitboard pieces(int colour, int type) const { return colour_bb[colour] & type_bb[type]; }
 };
 
-// What make_move cannot recompute, and the running sums and king squares as they were, which
-// unmake_move restores instead of updating them back.
+// What make_move cannot recompute, and the running sums as they were, which unmake_move restores
+// instead of updating them back.
 struct UndoRecord {
     std::int32_t captured_type;
     std::int32_t castle_flags;
     std::int32_t ep_square;
-    std::int32_t king_square[2];
     std::int32_t material[2];
     std::int32_t pst_mg;
     std::int32_t pst_eg;
@@ -81,8 +80,6 @@ inline void make_move(Position& pos, Move move, UndoRecord& undo) {
     undo.captured_type = ct;
     undo.castle_flags = pos.castle_flags;
     undo.ep_square = pos.ep_square;
-    undo.king_square[WHITE] = pos.king_square[WHITE];
-    undo.king_square[BLACK] = pos.king_square[BLACK];
     undo.material[WHITE] = pos.material[WHITE];
     undo.material[BLACK] = pos.material[BLACK];
     undo.pst_mg = pos.pst_mg;
@@ -153,8 +150,6 @@ inline void unmake_move(Position& pos, Move move, const UndoRecord& undo) {
 
     pos.castle_flags = undo.castle_flags;
     pos.ep_square = undo.ep_square;
-    pos.king_square[WHITE] = undo.king_square[WHITE];
-    pos.king_square[BLACK] = undo.king_square[BLACK];
     pos.material[WHITE] = undo.material[WHITE];
     pos.material[BLACK] = undo.material[BLACK];
     pos.pst_mg = undo.pst_mg;
@@ -164,6 +159,7 @@ inline void unmake_move(Position& pos, Move move, const UndoRecord& undo) {
     pos.board[to] = EMPTY;
     pos.colour_bb[Mover] ^= square_bb(from) | square_bb(to);
     pos.type_bb[mt] ^= square_bb(from) | square_bb(to);
+    if (mt == KING) pos.king_square[Mover] = from;
 
     const int ct = undo.captured_type;
     if (ct != NO_TYPE) {
