@@ -1,10 +1,22 @@
 # Cross-compiling for Windows with Debian's MinGW-w64 GCC; included by the per-architecture
-# toolchain files, which set QUELLARK_MINGW_TRIPLE and CMAKE_SYSTEM_PROCESSOR first.
+# toolchain files, which set QUELLARK_MINGW_TRIPLE, QUELLARK_MINGW_PACKAGE and
+# CMAKE_SYSTEM_PROCESSOR first.
 set(CMAKE_SYSTEM_NAME Windows)
 
 # The posix thread model's runtime gives std::chrono::steady_clock a monotonic source
 # (QueryPerformanceCounter); the win32 model's falls back to the system time, which can jump.
-find_program(CMAKE_CXX_COMPILER NAMES ${QUELLARK_MINGW_TRIPLE}-g++-posix REQUIRED)
+find_program(CMAKE_CXX_COMPILER NAMES ${QUELLARK_MINGW_TRIPLE}-g++-posix)
+if(NOT CMAKE_CXX_COMPILER)
+    # Without a build program found first, CMake would follow with a misleading complaint
+    # that none can be found.
+    if(CMAKE_GENERATOR MATCHES "Ninja")
+        find_program(CMAKE_MAKE_PROGRAM NAMES ninja-build ninja)
+    else()
+        find_program(CMAKE_MAKE_PROGRAM NAMES gmake make)
+    endif()
+    message(FATAL_ERROR "${QUELLARK_MINGW_TRIPLE}-g++-posix not found: install the Debian package "
+                        "${QUELLARK_MINGW_PACKAGE} (as root: apt-get install ${QUELLARK_MINGW_PACKAGE})")
+endif()
 find_program(CMAKE_RC_COMPILER NAMES ${QUELLARK_MINGW_TRIPLE}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${QUELLARK_MINGW_TRIPLE})
