@@ -1,4 +1,4 @@
-# 32-bit Windows (Debian package g++-mingw-w64-i686-posix).
+# 32-bit Windows.
 set(CMAKE_SYSTEM_PROCESSOR x86)
 set(QUELLARK_MINGW_PACKAGE g++-mingw-w64-i686-posix)
 set(QUELLARK_MINGW_TRIPLE i686-w64-mingw32)

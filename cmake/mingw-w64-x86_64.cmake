@@ -1,4 +1,4 @@
-# 64-bit Windows (Debian package g++-mingw-w64-x86-64-posix).
+# 64-bit Windows.
 set(CMAKE_SYSTEM_PROCESSOR AMD64)
 set(QUELLARK_MINGW_PACKAGE g++-mingw-w64-x86-64-posix)
 set(QUELLARK_MINGW_TRIPLE x86_64-w64-mingw32)
