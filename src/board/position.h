@@ -23,13 +23,12 @@ struct Position {
     Bitboard pieces(int colour, int type) const { return colour_bb[colour] & type_bb[type]; }
 };
 
-// What make_move cannot recompute, and the running sums as they were, which unmake_move restores
-// instead of updating them back.
+// What make_move cannot recompute, and the piece-square sums as they were, which unmake_move
+// restores instead of updating them back.
 struct UndoRecord {
     std::int32_t captured_type;
     std::int32_t castle_flags;
     std::int32_t ep_square;
-    std::int32_t material[2];
     std::int32_t pst_mg;
     std::int32_t pst_eg;
 };
@@ -80,8 +79,6 @@ inline void make_move(Position& pos, Move move, UndoRecord& undo) {
     undo.captured_type = ct;
     undo.castle_flags = pos.castle_flags;
     undo.ep_square = pos.ep_square;
-    undo.material[WHITE] = pos.material[WHITE];
-    undo.material[BLACK] = pos.material[BLACK];
     undo.pst_mg = pos.pst_mg;
     undo.pst_eg = pos.pst_eg;
 
@@ -150,8 +147,6 @@ inline void unmake_move(Position& pos, Move move, const UndoRecord& undo) {
 
     pos.castle_flags = undo.castle_flags;
     pos.ep_square = undo.ep_square;
-    pos.material[WHITE] = undo.material[WHITE];
-    pos.material[BLACK] = undo.material[BLACK];
     pos.pst_mg = undo.pst_mg;
     pos.pst_eg = undo.pst_eg;
 
@@ -165,6 +160,7 @@ inline void unmake_move(Position& pos, Move move, const UndoRecord& undo) {
     if (ct != NO_TYPE) {
         pos.board[to] = make_piece(ct, other);
         toggle(pos, other, ct, to);
+        pos.material[other] += piece_value[ct];
     }
 
     if (move_type(move) != MT_NORMAL) {
@@ -178,12 +174,14 @@ inline void unmake_move(Position& pos, Move move, const UndoRecord& undo) {
                 const int e = to ^ 8;
                 pos.board[e] = make_piece(PAWN, other);
                 toggle(pos, other, PAWN, e);
+                pos.material[other] += 100;
                 break;
             }
             default:  // promotions: the promoted piece becomes a pawn again
                 pos.board[from] = make_piece(PAWN, Mover);
                 pos.type_bb[PAWN] ^= square_bb(from);
                 pos.type_bb[mt] ^= square_bb(from);
+                pos.material[Mover] += 100 - piece_value[mt];
                 break;
         }
     }
