@@ -1,6 +1,7 @@
 #include "engine_helpers.h"
 
 #include <charconv>
+#include <stdexcept>
 #include <string_view>
 
 namespace engine_test {
@@ -140,9 +141,12 @@ std::string fingerprint(EngineProcess& engine) {
     return print + search.bestmove_line.value_or("<no bestmove>");
 }
 
-void EngineTest::SetUp() {
-    ASSERT_TRUE(engine.send_line("isready"));
-    ASSERT_EQ(engine.read_line(milliseconds(30000)), "readyok");
+ReadyEngine::ReadyEngine() {
+    if (!send_line("isready", FIRST_REPLY)) throw std::runtime_error("the engine did not take \"isready\"");
+    const std::optional<std::string> reply = read_line(FIRST_REPLY);
+    if (reply != "readyok")
+        throw std::runtime_error("first reply to \"isready\": " +
+                                 reply.value_or("none within " + std::to_string(FIRST_REPLY.count()) + " ms"));
 }
 
 }  // namespace engine_test

@@ -59,11 +59,16 @@ std::vector<std::string> answer_to(EngineProcess& engine, const std::string& com
 // with the times removed. It depends only on the position, so equal prints mean equal positions.
 std::string fingerprint(EngineProcess& engine);
 
-// A fresh engine that has answered "isready", so start-up time is not counted by later timings.
+// A freshly started engine that has answered "isready" (waited for up to FIRST_REPLY), so that no
+// later wait or timing of a test includes start-up. Throws, failing the test, when it does not.
+class ReadyEngine : public EngineProcess {
+public:
+    ReadyEngine();
+};
+
 class EngineTest : public ::testing::Test {
 protected:
-    void SetUp() override;
-    EngineProcess engine;
+    ReadyEngine engine;
 };
 
 }  // namespace engine_test

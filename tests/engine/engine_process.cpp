@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -122,6 +123,11 @@ void EngineProcess::drain() {
             out_ended_ = true;
             break;
         }
+        // In the test's log, to show how much of FIRST_REPLY a start-up used.
+        if (transcript_.empty())
+            std::fprintf(stderr, "engine's first output %lld ms after its start\n",
+                         static_cast<long long>(
+                             std::chrono::duration_cast<milliseconds>(Clock::now() - started_).count()));
         buffer_.append(chunk, static_cast<std::size_t>(got));
         transcript_.append(chunk, static_cast<std::size_t>(got));
     }

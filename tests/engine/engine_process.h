@@ -14,6 +14,11 @@ namespace engine_test {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
+// How long a freshly started engine may take to say anything. Start-up is not what these tests
+// judge, and it can take many seconds (Wine's first start on a machine, valgrind, a loaded
+// machine); the waits that judge a behaviour begin only after the first reply.
+inline constexpr milliseconds FIRST_REPLY(60000);
+
 // The command that starts the engine: QUELLARK_ENGINE split on spaces when it is set (so the same
 // tests can run the engine under valgrind or wine), else the binary built with these tests.
 std::vector<std::string> engine_command();
@@ -68,6 +73,7 @@ private:
     bool fill(Clock::time_point deadline);  // reads more output; false on deadline or end
     void drain();                            // takes whatever output is there without waiting
 
+    Clock::time_point started_ = Clock::now();
     pid_t pid_ = -1;
     int in_fd_ = -1;   // our end of the engine's standard input
     int out_fd_ = -1;  // our end of the engine's standard output

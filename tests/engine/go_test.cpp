@@ -68,7 +68,7 @@ TEST(EngineGo, BudgetEndsTheSearchAfterItAndLongBeforeTheClock) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position + " / " + c.go);
-        EngineProcess engine;
+        ReadyEngine engine;
         ASSERT_EQ(answer_to(engine, c.position), std::vector<std::string>{});
         const auto start = Clock::now();
         ASSERT_TRUE(engine.send_line(c.go));
@@ -100,7 +100,7 @@ TEST(EngineGo, SearchWithoutBudgetRunsUntilStop) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position + " / " + c.go);
-        EngineProcess engine;
+        ReadyEngine engine;
         ASSERT_EQ(answer_to(engine, c.position), std::vector<std::string>{});
         ASSERT_TRUE(engine.send_line(c.go));
         for (const std::string& line : c.during) ASSERT_TRUE(engine.send_line(line));
@@ -114,7 +114,7 @@ TEST(EngineGo, StopGivesTheMovesOfTheLastInfoLineAndSearchesRepeat) {
     for (const std::string& position :
          {std::string("position startpos"), KIWIPETE, std::string("position fen 8/5k2/8/3K4/8/8/1P6/8 w - -")}) {
         SCOPED_TRACE(position);
-        EngineProcess engine;
+        ReadyEngine engine;
         ASSERT_EQ(answer_to(engine, position), std::vector<std::string>{});
         std::vector<std::vector<std::string>> runs;
         for (int run = 0; run < 2; ++run) {
@@ -131,13 +131,13 @@ TEST(EngineGo, StopGivesTheMovesOfTheLastInfoLineAndSearchesRepeat) {
 }
 
 TEST(EngineGo, GoBeforeAnyPositionSearchesTheStartPosition) {
-    EngineProcess fresh, told;
+    ReadyEngine fresh, told;
     ASSERT_TRUE(told.send_line("position startpos"));
     EXPECT_EQ(fingerprint(fresh), fingerprint(told));
 }
 
 TEST(EngineGo, PonderhitStartsTheBudgetCountedFromGo) {
-    EngineProcess engine;
+    ReadyEngine engine;
     ASSERT_EQ(answer_to(engine, "position startpos"), std::vector<std::string>{});
     const auto start = Clock::now();
     ASSERT_TRUE(engine.send_line("go ponder wtime 60000 btime 60000"));  // budget 1900
@@ -153,7 +153,7 @@ TEST(EngineGo, PonderhitStartsTheBudgetCountedFromGo) {
 }
 
 TEST(EngineGo, PonderhitAfterTheBudgetRanOutEndsAtOnce) {
-    EngineProcess engine;
+    ReadyEngine engine;
     ASSERT_TRUE(engine.send_line("go ponder wtime 1000 btime 1000"));  // budget 31
     std::vector<std::string> lines = lines_during(engine, milliseconds(300));
     ASSERT_FALSE(has_bestmove(lines)) << "pondering must not end on time";
@@ -165,7 +165,7 @@ TEST(EngineGo, PonderhitAfterTheBudgetRanOutEndsAtOnce) {
 }
 
 TEST(EngineGo, PonderingWithoutPonderhitDoesNotEndOnTime) {
-    EngineProcess engine;
+    ReadyEngine engine;
     ASSERT_TRUE(engine.send_line("go ponder wtime 60000 btime 60000"));
     const std::vector<std::string> lines = lines_during(engine, milliseconds(2600));
     ASSERT_FALSE(has_bestmove(lines));
@@ -175,7 +175,7 @@ TEST(EngineGo, PonderingWithoutPonderhitDoesNotEndOnTime) {
 TEST(EngineGo, StopSentWithGoIsHonouredOnceDepthOneCompletes) {
     for (const std::string go : {"go infinite", "go ponder", "go ponder wtime 60000 btime 60000"}) {
         SCOPED_TRACE(go);
-        EngineProcess engine;
+        ReadyEngine engine;
         ASSERT_EQ(answer_to(engine, KIWIPETE), std::vector<std::string>{});
         // One write, so the first poll, which comes inside depth 1, already finds the stop.
         ASSERT_TRUE(engine.send(go + "\nstop\n"));
@@ -188,7 +188,7 @@ TEST(EngineGo, StopSentWithGoIsHonouredOnceDepthOneCompletes) {
 }
 
 TEST(EngineGo, LinesDuringSearchAreDroppedUnanswered) {
-    EngineProcess engine;
+    ReadyEngine engine;
     ASSERT_EQ(answer_to(engine, "position startpos moves d2d4"), std::vector<std::string>{});
     const std::string before = fingerprint(engine);
     ASSERT_TRUE(engine.send_line("go infinite"));
@@ -219,7 +219,7 @@ TEST(EngineGo, EndOfInputDuringSearchPrintsBestmoveAndExitsZero) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position + " / " + c.go);
-        EngineProcess engine;
+        ReadyEngine engine;
         ASSERT_EQ(answer_to(engine, c.position), std::vector<std::string>{});
         const auto start = Clock::now();
         ASSERT_TRUE(engine.send(c.go));
@@ -254,7 +254,7 @@ TEST(EngineGo, RootWithoutMovesReachesTheCapAndWaits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position + " / " + c.go);
-        EngineProcess engine;
+        ReadyEngine engine;
         ASSERT_EQ(answer_to(engine, c.position), std::vector<std::string>{});
         ASSERT_TRUE(engine.send_line(c.go));
         std::vector<std::string> lines;
@@ -316,7 +316,7 @@ TEST(EngineGo, StandardInputFromARegularFileIsReadOneLinePerPoll) {
         ::close(fd);
         std::ofstream(path, std::ios::binary) << c.input;
         EngineProcess engine{std::string(path)};
-        const SearchOutput search = read_search(engine, milliseconds(10000));
+        const SearchOutput search = read_search(engine, FIRST_REPLY);  // start-up included
         EXPECT_EQ(engine.wait_exit(milliseconds(10000)), 0);
         ::unlink(path);
         expect_well_formed(search);

@@ -47,7 +47,7 @@ bool harmless(const std::string& line) {
 
 // A position that the noise left behind is still a sound one: it plays like a fresh engine's.
 void expect_sound_position(EngineProcess& engine) {
-    EngineProcess fresh;
+    ReadyEngine fresh;
     const std::string command = "position startpos moves e2e4 c7c5 g1f3 d7d6";
     ASSERT_TRUE(fresh.send_line(command));
     ASSERT_TRUE(engine.send_line(command));
@@ -88,7 +88,7 @@ TEST(EngineHostile, RandomBytes) {
         input += line + "\n";
         ++lines;
     }
-    EngineProcess engine;
+    ReadyEngine engine;
     ASSERT_TRUE(engine.send(input, milliseconds(30000)));
     EXPECT_LE(reports_until_ready(engine), lines);
     expect_sound_position(engine);
@@ -97,7 +97,7 @@ TEST(EngineHostile, RandomBytes) {
 
 TEST(EngineHostile, NulBytes) {
     using namespace std::string_literals;
-    EngineProcess engine;
+    ReadyEngine engine;
     const std::string lines[] = {
         "\0"s,
         "\0\0\0\0 \0"s,
@@ -132,14 +132,14 @@ TEST(EngineHostile, LinesOfSeveralMegabytes) {
         {"position fen " + std::string(3u << 20, '8'), 1},
         {knights, 0},  // 400000 legal moves, back at the start
     };
-    EngineProcess engine;
+    ReadyEngine engine;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line.substr(0, 30) + "... of " + std::to_string(c.line.size()) + " bytes");
         const std::vector<std::string> answer = answer_to(engine, c.line);
         ASSERT_EQ(answer.size(), c.reports);
         for (const std::string& line : answer) EXPECT_TRUE(line.starts_with("info string ")) << line.substr(0, 200);
     }
-    EngineProcess fresh;
+    ReadyEngine fresh;
     EXPECT_EQ(fingerprint(engine), fingerprint(fresh));  // the last line left the start position
     expect_quits(engine);
 }
@@ -175,7 +175,7 @@ TEST(EngineHostile, ThousandsOfPositionCommands) {
             ++rejected;
         }
     }
-    EngineProcess engine, reference;
+    ReadyEngine engine, reference;
     ASSERT_TRUE(engine.send(input, milliseconds(30000)));
     ASSERT_TRUE(reference.send_line(last_valid));
     EXPECT_EQ(reports_until_ready(engine), rejected);
@@ -211,7 +211,7 @@ TEST(EngineHostile, AbsurdGoNumbers) {
         {"go ponder wtime 99999999999999999999 btime 99999999999999999999", false},
         {"go infinite ponder infinite wtime -1", false},
     };
-    EngineProcess engine;
+    ReadyEngine engine;
     ASSERT_EQ(answer_to(engine, "position startpos"), std::vector<std::string>{});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.go);
@@ -234,7 +234,7 @@ TEST(EngineHostile, AbsurdGoNumbers) {
 }
 
 TEST(EngineHostile, StopAndPonderhitStorms) {
-    EngineProcess engine;
+    ReadyEngine engine;
     std::string storm;
     for (int i = 0; i < 10000; ++i) storm += i % 2 ? "stop\n" : "ponderhit\n";
     ASSERT_TRUE(engine.send(storm));

@@ -17,8 +17,8 @@ std::string normalised(std::string text) {
 
 TEST(EngineLoop, HandshakeIsByteExactAndStartUpPrintsNothing) {
     EngineProcess engine;
-    ASSERT_TRUE(engine.send("uci\n"));
-    for (const std::string& expected : HANDSHAKE) ASSERT_EQ(engine.read_line(milliseconds(30000)), expected);
+    ASSERT_TRUE(engine.send("uci\n"));  // the first line it reads, so its answer includes start-up
+    for (const std::string& expected : HANDSHAKE) ASSERT_EQ(engine.read_line(FIRST_REPLY), expected);
     ASSERT_TRUE(engine.send("isready\n"));
     ASSERT_EQ(engine.read_line(), "readyok");
     EXPECT_EQ(normalised(engine.transcript()), "id name Quellark 1.0 QZ\nid author Dorvanek\nuciok\nreadyok\n");
@@ -87,7 +87,7 @@ TEST(EngineLoop, ExitsWithStatusZeroAndRunsNothingAfterQuit) {
         EngineProcess engine;
         ASSERT_TRUE(engine.send(c.input));
         engine.close_input();
-        EXPECT_EQ(engine.wait_exit(milliseconds(30000)), 0);
+        EXPECT_EQ(engine.wait_exit(FIRST_REPLY), 0);  // start-up included
         EXPECT_EQ(normalised(engine.transcript()), c.output);
     }
 }

@@ -16,6 +16,9 @@ import { playCoordinate } from './referee.mjs';
 
 const SKIP = 77;
 const REPLY_MS = 10000;
+// The first answer comes once polyglot and the engine behind it have started, which on a cold
+// machine may take long; start-up is not what the session judges.
+const FIRST_REPLY_MS = 60000;
 
 function findPolyglot() {
     // Debian installs it among the games, which are not on every PATH.
@@ -43,10 +46,9 @@ async function session(polyglot, engine, work) {
         ].join('\n'),
     );
     const adapter = new UciEngine(`${polyglot} ${ini}`, 'polyglot', work); // it opens a log in its directory first
-    const deadline = () => performance.now() + REPLY_MS;
     const complaint = (line) => /^(Illegal move|Error|tellusererror)/.test(line.text);
-    const wait = async (accept) => {
-        const line = await adapter.waitFor((l) => complaint(l) || accept(l), deadline());
+    const wait = async (accept, timeoutMs = REPLY_MS) => {
+        const line = await adapter.waitFor((l) => complaint(l) || accept(l), performance.now() + timeoutMs);
         if (complaint(line)) throw new SessionFault(`polyglot says: ${line.text}`);
         return line;
     };
@@ -79,7 +81,7 @@ async function session(polyglot, engine, work) {
         adapter.start();
         adapter.send('xboard');
         adapter.send('protover 2');
-        await wait((l) => /^feature .*done=1/.test(l.text));
+        await wait((l) => /^feature .*done=1/.test(l.text), FIRST_REPLY_MS);
         adapter.send('accepted usermove');
         adapter.send('easy');
         adapter.send('level 40 0:03 0');

@@ -268,7 +268,7 @@ function mergeStats(into, from) {
 async function startEngine(command, label, options) {
     const engine = new UciEngine(command, label);
     engine.start();
-    await engine.handshake(options.handshakeMs);
+    await engine.handshake(options.startMs);
     return engine;
 }
 
@@ -472,6 +472,9 @@ function parseOptions(argv) {
         requireLine: number('require-line'),
         strict: values.strict,
         verbose: values.verbose,
+        // A fresh engine's first answer may take long on a cold machine, and start-up is not what
+        // the referee judges; every later answer is due within handshakeMs.
+        startMs: 60000,
         handshakeMs: 10000,
     };
     if (options.base === 0) throw new Error('--tc needs a base time above 0');

@@ -16,7 +16,7 @@ after(() => rmSync(scratch, { recursive: true, force: true }));
 
 function referee(args) {
     const json = path.join(scratch, `summary-${Math.random().toString(36).slice(2)}.json`);
-    const run = spawnSync('node', [path.join(here, 'referee.mjs'), '--json', json, ...args], { encoding: 'utf8', timeout: 60000 });
+    const run = spawnSync('node', [path.join(here, 'referee.mjs'), '--json', json, ...args], { encoding: 'utf8', timeout: 180000 });
     assert.equal(run.error, undefined);
     const summary = run.status === 2 ? null : JSON.parse(readFileSync(json, 'utf8'));
     return { status: run.status, output: run.stdout + run.stderr, summary };
