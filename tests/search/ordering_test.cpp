@@ -123,6 +123,16 @@ std::vector<std::string> quiet_order(const Position& pos, Move* generated, int e
     return order;
 }
 
+// The reference order: the generated list stably sorted by descending history score.
+std::vector<std::string> by_history(const Position& pos, const Move* moves, int end) {
+    std::vector<std::pair<int, std::string>> generated;
+    for (int i = 0; i < end; ++i) generated.emplace_back(quiet_score(pos, moves[i]), text_of(moves[i]));
+    std::stable_sort(generated.begin(), generated.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<std::string> expected;
+    for (const auto& entry : generated) expected.push_back(entry.second);
+    return expected;
+}
+
 class QuietOrder : public testing::Test {
 protected:
     void SetUp() override { std::memset(history, 0, sizeof history); }
@@ -139,13 +149,7 @@ TEST_F(QuietOrder, HistoryScoresPickedDescendingTiesInGeneratorOrder) {
 
     Move moves[MAX_MOVES];
     const int end = static_cast<int>(generate_quiet(pos, moves) - moves);
-    std::vector<std::pair<int, std::string>> generated;
-    for (int i = 0; i < end; ++i) generated.emplace_back(quiet_score(pos, moves[i]), text_of(moves[i]));
-    std::stable_sort(generated.begin(), generated.end(),
-                     [](const auto& a, const auto& b) { return a.first > b.first; });
-    std::vector<std::string> expected;
-    for (const auto& entry : generated) expected.push_back(entry.second);
-
+    const std::vector<std::string> expected = by_history(pos, moves, end);
     const std::vector<std::string> order = quiet_order(pos, moves, end);
     EXPECT_EQ(order, expected);
     ASSERT_EQ(order.size(), 20u);
@@ -162,12 +166,7 @@ TEST_F(QuietOrder, RandomHistoryGivesTheStableDescendingOrder) {
             for (auto& entry : row) entry = values[rng() % std::size(values)];
         Move moves[MAX_MOVES];
         const int end = static_cast<int>(generate_quiet(pos, moves) - moves);
-        std::vector<std::pair<int, std::string>> generated;
-        for (int i = 0; i < end; ++i) generated.emplace_back(quiet_score(pos, moves[i]), text_of(moves[i]));
-        std::stable_sort(generated.begin(), generated.end(),
-                         [](const auto& a, const auto& b) { return a.first > b.first; });
-        std::vector<std::string> expected;
-        for (const auto& entry : generated) expected.push_back(entry.second);
+        const std::vector<std::string> expected = by_history(pos, moves, end);  // before the list is reordered
         ASSERT_EQ(quiet_order(pos, moves, end), expected) << "round " << round;
     }
 }
