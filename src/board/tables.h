@@ -89,7 +89,7 @@ inline int count_bits_halves(Bitboard set) {
 }
 inline int count_bits(Bitboard set) { return WIDE_REGISTERS ? count_bits_wide(set) : count_bits_halves(set); }
 
-// The occupancy indices of the slider tables, in the designed 64-bit form and in the 32-bit form
+// The occupancy indices of the slider tables, in their 64-bit form and in the 32-bit form
 // that gives the same index for every square and occupancy.
 inline int rank_index_wide(int square, Bitboard occ) { return static_cast<int>((occ >> ((square & 56) + 1)) & 63); }
 inline int rank_index_halves(int square, Bitboard occ) {

@@ -133,8 +133,8 @@ TEST(SliderLookups, PieceAttacksFromRandomOccupancies) {
 
 // 32-bit targets form the indices from the halves of the occupancy: for every square, every
 // occupancy of each of its lines (end squares and the square itself included) with random bits
-// elsewhere, both forms must give the designed index.
-TEST(SliderIndices, HalvesFormEqualsTheDesignedForm) {
+// elsewhere, both forms must give the same index.
+TEST(SliderIndices, HalvesFormEqualsTheWideForm) {
     RandomSets random;
     for (Line line : ALL_LINES) {
         for (int s = 0; s < 64; ++s) {
