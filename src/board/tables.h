@@ -38,10 +38,7 @@ extern bool hardware_popcount;
 // Builds every table above; called once before the first position exists.
 void init_tables();
 
-// 32-bit targets form the 64-bit results below from the two 32-bit halves of a set: the same
-// numbers with a fraction of the instructions, since their registers hold only a half each.
-constexpr bool WIDE_REGISTERS = sizeof(void*) >= 8;
-
+// Without WIDE_REGISTERS the 64-bit results below are formed from the two 32-bit halves of a set.
 constexpr std::uint32_t low_half(Bitboard set) { return static_cast<std::uint32_t>(set); }
 constexpr std::uint32_t high_half(Bitboard set) { return static_cast<std::uint32_t>(set >> 32); }
 

@@ -61,6 +61,10 @@ constexpr int rank_of(int square) { return square >> 3; }
 constexpr int type_of(int piece) { return piece >> 1; }
 constexpr int colour_of(int piece) { return piece & 1; }
 constexpr int make_piece(int type, int colour) { return type * 2 + colour; }
+// Whether a register holds a whole Bitboard. 32-bit targets form some 64-bit results from the two
+// 32-bit halves of a set instead: the same numbers with a fraction of the instructions.
+constexpr bool WIDE_REGISTERS = sizeof(void*) >= 8;
+
 // A 64-bit shift by a variable count takes several instructions on 32-bit targets; a table read
 // of the same bit takes two.
 inline constexpr auto SQUARE_BITS = [] {
@@ -68,9 +72,7 @@ inline constexpr auto SQUARE_BITS = [] {
     for (int s = 0; s < 64; ++s) table.bit[s] = Bitboard{1} << s;
     return table;
 }();
-constexpr Bitboard square_bb(int square) {
-    return sizeof(void*) >= 8 ? Bitboard{1} << square : SQUARE_BITS.bit[square];
-}
+constexpr Bitboard square_bb(int square) { return WIDE_REGISTERS ? Bitboard{1} << square : SQUARE_BITS.bit[square]; }
 
 constexpr Move make_move_code(int from, int to, int type) {
     return static_cast<Move>(from + 64 * to + 4096 * type);

@@ -17,23 +17,25 @@ inline int capture_score(const Position& pos, Move m) {
 
 inline int quiet_score(const Position& pos, Move m) { return history[pos.board[move_from(m)]][move_to(m)]; }
 
+// Inserts move m with score s into the ordered list moves[0..count), behind every move of a score
+// as high as s; scores holds the list's scores.
+inline void insert_in_order(Move* moves, int* scores, int count, Move m, int s) {
+    int j = count;
+    for (; j > 0 && scores[j - 1] < s; --j) {
+        moves[j] = moves[j - 1];
+        scores[j] = scores[j - 1];
+    }
+    moves[j] = m;
+    scores[j] = s;
+}
+
 // Scores every move of a list with score_of and orders the list best first, moves of equal score
 // in list order; scores[i] is left holding the score of moves[i]. Scoring and ordering are one
 // insertion pass: the lists are short and mostly in order already, so this costs less than a
 // selection per move tried, and it yields the same order.
 template <class ScoreOf>
 inline void order_moves(Move* moves, int* scores, int end, ScoreOf score_of) {
-    for (int i = 0; i < end; ++i) {
-        const Move m = moves[i];
-        const int s = score_of(m);
-        int j = i;
-        for (; j > 0 && scores[j - 1] < s; --j) {
-            moves[j] = moves[j - 1];
-            scores[j] = scores[j - 1];
-        }
-        moves[j] = m;
-        scores[j] = s;
-    }
+    for (int i = 0; i < end; ++i) insert_in_order(moves, scores, i, moves[i], score_of(moves[i]));
 }
 
 // Orders the quiet moves of `generated` (end moves): those with a history score go to `scored`
@@ -52,13 +54,7 @@ inline int order_quiet_moves(const Position& pos, Move* generated, int end, Move
             generated[unscored++] = m;
             continue;
         }
-        int j = count++;
-        for (; j > 0 && scores[j - 1] < s; --j) {
-            scored[j] = scored[j - 1];
-            scores[j] = scores[j - 1];
-        }
-        scored[j] = m;
-        scores[j] = s;
+        insert_in_order(scored, scores, count++, m, s);
     }
     return count;
 }
