@@ -1,0 +1,31 @@
+# The WebAssembly build (the wasm preset, Debian's emscripten). Two builds of the engine for a
+# Web Worker, the same program with two input layers:
+#   quellark.js           commands through a SharedArrayBuffer ring (needs cross-origin isolation)
+#   quellark-fallback.js  commands as worker messages, through Asyncify (any page)
+# and quellark-bench.js and quellark-perft.js for node, with the POSIX input layer.
+# The worker calls main itself (through ccall, which awaits an Asyncify main), so that it learns
+# the exit status of both builds alike.
+set(web_common_link_options -sMODULARIZE=1 -sEXPORT_ES6=1 -sEXPORT_NAME=createQuellark -sENVIRONMENT=worker
+    -sINVOKE_RUN=0 "-sEXPORTED_RUNTIME_METHODS=['ccall']")
+
+add_executable(quellark src/main.cpp src/uci/platform_web.cpp)
+target_link_libraries(quellark PRIVATE quellark_uci)
+target_link_options(quellark PRIVATE ${web_common_link_options})
+quellark_options(quellark)
+
+add_executable(quellark-fallback src/main.cpp src/uci/platform_web.cpp)
+target_compile_definitions(quellark-fallback PRIVATE QUELLARK_WEB_ASYNCIFY)
+target_link_libraries(quellark-fallback PRIVATE quellark_uci)
+target_link_options(quellark-fallback PRIVATE ${web_common_link_options}
+    -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=['web_read','web_yield']")
+quellark_options(quellark-fallback)
+
+target_sources(quellark-bench PRIVATE src/uci/platform_posix.cpp)
+foreach(tool quellark-bench quellark-perft)
+    target_link_options(${tool} PRIVATE -sENVIRONMENT=node -sEXIT_RUNTIME=1)
+endforeach()
+
+if(QUELLARK_TESTS)
+    enable_testing()
+    add_subdirectory(tests/wasm)
+endif()

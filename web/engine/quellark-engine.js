@@ -1,0 +1,148 @@
+// Embeds the engine in a page: one Web Worker per engine, UCI lines in and out.
+//
+//   const engine = new QuellarkEngine({ onLine: (line) => console.log(line) });
+//   await engine.ready;
+//   engine.send('position startpos moves e2e4');
+//   engine.send('go wtime 60000 btime 60000');
+//
+// Two modes. 'shared' hands the worker a SharedArrayBuffer ring, so a "stop" reaches a running
+// search within a poll; it needs a cross-origin isolated page. 'fallback' posts commands as
+// messages to an Asyncify build that looks at its messages every 10 ms of search; it is somewhat
+// slower and works on any page. 'auto' (the default) takes 'shared' where it can.
+import { createRingBuffer, RingWriter } from './ring.js';
+
+const MODES = ['auto', 'shared', 'fallback'];
+
+function pickMode(requested) {
+  const isolated = globalThis.crossOriginIsolated === true && typeof SharedArrayBuffer === 'function';
+  if (requested === 'shared') {
+    if (!isolated) {
+      throw new Error("mode 'shared' needs a cross-origin isolated page: serve it with the headers " +
+        "'Cross-Origin-Opener-Policy: same-origin' and 'Cross-Origin-Embedder-Policy: require-corp', " +
+        "or ask for mode 'auto'");
+    }
+    return { mode: 'shared', reason: 'shared mode was asked for, and the page is cross-origin isolated' };
+  }
+  if (requested === 'fallback') return { mode: 'fallback', reason: 'fallback mode was asked for' };
+  return isolated
+    ? { mode: 'shared', reason: 'the page is cross-origin isolated, so commands go through shared memory' }
+    : { mode: 'fallback', reason: 'the page is not cross-origin isolated (no COOP/COEP headers), so shared memory is not available' };
+}
+
+export class QuellarkEngine {
+  #worker = null;
+  #ring = null;
+  #encoder = new TextEncoder();
+  #state = 'starting'; // 'starting' | 'running' | 'ended'
+  #onLine;
+  #onError;
+  #onExit;
+  #settle;
+
+  constructor({ onLine = () => {}, onError = () => {}, onExit = () => {}, mode = 'auto', workerUrl } = {}) {
+    this.#onLine = onLine;
+    this.#onError = onError;
+    this.#onExit = onExit;
+    let resolveReady, rejectReady;
+    this.ready = new Promise((resolve, reject) => {
+      resolveReady = resolve;
+      rejectReady = reject;
+    });
+    // Nobody need await `ready` for an error to reach onError.
+    this.ready.catch(() => {});
+    this.#settle = { resolve: resolveReady, reject: rejectReady };
+
+    try {
+      if (!MODES.includes(mode)) throw new Error(`unknown engine mode '${mode}' (use ${MODES.join(', ')})`);
+      const picked = pickMode(mode);
+      this.mode = picked.mode;
+      this.modeReason = picked.reason;
+      if (typeof WebAssembly !== 'object') throw new Error('this browser has no WebAssembly, which the engine needs');
+      const url = workerUrl ?? new URL('./quellark-worker.js', import.meta.url);
+      this.#worker = new Worker(url, { type: 'module' });
+      this.#worker.onmessage = ({ data }) => this.#receive(data);
+      // A worker script that is missing or does not parse reports here, without any detail.
+      this.#worker.onerror = (event) => {
+        event.preventDefault?.();
+        this.#fail(`the engine worker ${url} could not be started` + (event.message ? `: ${event.message}` : ' (missing or broken script)'));
+      };
+      if (this.mode === 'shared') {
+        const buffer = createRingBuffer();
+        this.#ring = new RingWriter(buffer);
+        this.#worker.postMessage({ type: 'start', mode: 'shared', buffer });
+      } else {
+        this.#worker.postMessage({ type: 'start', mode: 'fallback' });
+      }
+    } catch (error) {
+      this.mode ??= null;
+      this.modeReason ??= null;
+      // Reported after the constructor returns, so the caller's handlers see it like any other.
+      queueMicrotask(() => this.#fail(error.message));
+    }
+  }
+
+  // True from construction until the engine has exited, failed or been terminated.
+  get running() {
+    return this.#state !== 'ended';
+  }
+
+  // Sends one command line; the newline is added.
+  send(line) {
+    this.sendText(`${line}\n`);
+  }
+
+  // Sends text as it stands, for lines that arrive in pieces.
+  sendText(text) {
+    if (this.#state === 'ended') throw new Error('the engine is not running');
+    const bytes = this.#encoder.encode(String(text));
+    if (this.#ring) this.#ring.write(bytes);
+    else this.#worker?.postMessage({ type: 'input', bytes }, [bytes.buffer]);
+  }
+
+  // Ends the engine's input, as closing a pipe does: the engine finishes what it does and exits.
+  closeInput() {
+    if (this.#state === 'ended') return;
+    if (this.#ring) this.#ring.close();
+    else this.#worker?.postMessage({ type: 'close' });
+  }
+
+  // Ends the worker at once, even in the middle of a search (a worker in shared mode never
+  // returns to its event loop, so nothing gentler reaches it).
+  terminate() {
+    this.#end();
+  }
+
+  #receive(message) {
+    switch (message?.type) {
+      case 'started':
+        if (this.#state === 'starting') this.#state = 'running';
+        this.#settle.resolve();
+        break;
+      case 'line':
+        this.#onLine(message.line);
+        break;
+      case 'exit':
+        this.#end();
+        this.#settle.reject(new Error(`the engine exited with status ${message.status} before it started`));
+        this.#onExit(message.status);
+        break;
+      case 'error':
+        this.#fail(message.message);
+        break;
+    }
+  }
+
+  #fail(message) {
+    if (this.#state === 'ended') return;
+    this.#end();
+    const error = new Error(`Quellark: ${message}`);
+    this.#settle.reject(error);
+    this.#onError(error);
+  }
+
+  #end() {
+    this.#state = 'ended';
+    this.#ring?.dispose();
+    this.#worker?.terminate();
+  }
+}
