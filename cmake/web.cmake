@@ -3,6 +3,7 @@
 #   quellark.js           commands through a SharedArrayBuffer ring (needs cross-origin isolation)
 #   quellark-fallback.js  commands as worker messages, through Asyncify (any page)
 # and quellark-bench.js and quellark-perft.js for node, with the POSIX input layer.
+# quellark-bench-web.js is the bench for a worker.
 # The worker calls main itself (through ccall, which awaits an Asyncify main), so that it learns
 # the exit status of both builds alike.
 set(web_common_link_options -sMODULARIZE=1 -sEXPORT_ES6=1 -sEXPORT_NAME=createQuellark -sENVIRONMENT=worker
@@ -24,6 +25,13 @@ target_sources(quellark-bench PRIVATE src/uci/platform_posix.cpp)
 foreach(tool quellark-bench quellark-perft)
     target_link_options(${tool} PRIVATE -sENVIRONMENT=node -sEXIT_RUNTIME=1)
 endforeach()
+
+# The bench for a browser's worker, to hold the browser to the same signature and to time it.
+add_executable(quellark-bench-web tools/bench.cpp src/uci/platform_posix.cpp)
+target_link_libraries(quellark-bench-web PRIVATE quellark_uci)
+target_link_options(quellark-bench-web PRIVATE -sMODULARIZE=1 -sEXPORT_ES6=1 -sEXPORT_NAME=createQuellarkBench
+    -sENVIRONMENT=worker -sINVOKE_RUN=0 "-sEXPORTED_RUNTIME_METHODS=['callMain']")
+quellark_options(quellark-bench-web)
 
 if(QUELLARK_TESTS)
     enable_testing()
