@@ -1,0 +1,138 @@
+// Drives the play page as a person does: mouse events on the board's squares, clicks on buttons,
+// text typed into fields. Every wait is for something the page shows, and generous.
+import { mkdir } from 'node:fs/promises';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { launchBrowser, webRequire } from '../browser.mjs';
+import { startServer } from '../../../web/serve.mjs';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
+export const SITE = path.join(root, 'build/web');
+export const SCREENSHOTS = path.join(root, 'build/web-screenshots');
+export const { Chess } = webRequire('chess.js');
+export const WAIT = { timeout: 60_000 };
+// A whole game at a short clock takes a while on a slow machine.
+export const GAME_WAIT = { timeout: 240_000 };
+
+export async function openPage({ isolation = true, width = 1280, height = 900 } = {}) {
+  const server = await startServer({ root: SITE, isolation });
+  const browser = await launchBrowser();
+  const page = await browser.newPage();
+  await page.setViewport({ width, height });
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.goto(server.url);
+  await page.waitForSelector('body[data-engine="idle"]', WAIT);
+  return {
+    page,
+    errors,
+    async close() {
+      await browser.close();
+      await server.close();
+    },
+  };
+}
+
+export const data = (page) => page.evaluate(() => ({ ...document.body.dataset }));
+export const text = (page, selector) => page.$eval(selector, (node) => node.textContent);
+
+// Waits until the body's data attributes match all of `wanted` (values compared as strings).
+export function waitForData(page, wanted, options = WAIT) {
+  return page.waitForFunction(
+    (entries) => entries.every(([key, value]) => document.body.dataset[key] === value),
+    options, Object.entries(wanted).map(([key, value]) => [key, String(value)]));
+}
+
+export async function squareCenter(page, square) {
+  return page.evaluate((square) => {
+    const rect = document.querySelector('#board cg-board').getBoundingClientRect();
+    const white = document.body.dataset.orientation === 'white';
+    const file = square.charCodeAt(0) - 97;
+    const rank = Number(square[1]) - 1;
+    const column = white ? file : 7 - file;
+    const row = white ? 7 - rank : rank;
+    return { x: rect.left + (column + 0.5) * rect.width / 8, y: rect.top + (row + 0.5) * rect.height / 8 };
+  }, square);
+}
+
+export async function clickSquare(page, square) {
+  const { x, y } = await squareCenter(page, square);
+  await page.mouse.click(x, y);
+}
+
+export async function clickMove(page, from, to) {
+  await clickSquare(page, from);
+  await clickSquare(page, to);
+}
+
+export async function dragMove(page, from, to) {
+  const start = await squareCenter(page, from);
+  const end = await squareCenter(page, to);
+  await page.mouse.move(start.x, start.y);
+  await page.mouse.down();
+  await page.mouse.move((start.x + end.x) / 2, (start.y + end.y) / 2, { steps: 5 });
+  await page.mouse.move(end.x, end.y, { steps: 5 });
+  await page.mouse.up();
+}
+
+// A move in coordinate notation made on the board, through the promotion dialog when it has a
+// fifth letter.
+export async function playMove(page, uci, { drag = false } = {}) {
+  const [from, to, promotion] = [uci.slice(0, 2), uci.slice(2, 4), uci[4]];
+  await (drag ? dragMove : clickMove)(page, from, to);
+  if (promotion) {
+    await page.waitForSelector('#promotion:not([hidden])', WAIT);
+    await page.click(`#promotion button[data-role="${promotion}"]`);
+  }
+}
+
+export async function setField(page, selector, value) {
+  await page.$eval(selector, (node) => { node.value = ''; });
+  await page.type(selector, value);
+}
+
+export async function selectOption(page, selector, value) {
+  await page.select(selector, value);
+}
+
+export async function startGame(page, { color = 'w', clock = '5+3', minutes, increment, from = 'initial' } = {}) {
+  await page.select('#color-select', color);
+  await page.select('#clock-select', clock);
+  if (clock === 'custom') {
+    await setField(page, '#custom-minutes', String(minutes));
+    await setField(page, '#custom-increment', String(increment));
+  }
+  await page.select('#start-select', from);
+  const before = Number((await data(page)).gameCount ?? 0);
+  await page.click('#new-game');
+  await page.waitForFunction((count) => Number(document.body.dataset.gameCount) > count, WAIT, before);
+}
+
+export async function loadFen(page, fen) {
+  await setField(page, '#fen-input', fen);
+  await page.click('#load-fen');
+}
+
+export async function uciLog(page) {
+  return (await text(page, '#uci-log')).split('\n').filter(Boolean);
+}
+
+export async function screenshot(page, name) {
+  await mkdir(SCREENSHOTS, { recursive: true });
+  await page.screenshot({ path: path.join(SCREENSHOTS, `${name}.png`) });
+}
+
+export function moveFromUci(uci) {
+  return { from: uci.slice(0, 2), to: uci.slice(2, 4), promotion: uci[4] };
+}
+
+// A small seeded generator, so that a failing game can be played again move for move.
+export function seededRandom(seed) {
+  let value = seed >>> 0;
+  return () => {
+    value = (value + 0x6d2b79f5) >>> 0;
+    let mixed = Math.imul(value ^ (value >>> 15), value | 1);
+    mixed ^= mixed + Math.imul(mixed ^ (mixed >>> 7), mixed | 61);
+    return ((mixed ^ (mixed >>> 14)) >>> 0) / 2 ** 32;
+  };
+}

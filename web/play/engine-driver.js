@@ -1,0 +1,130 @@
+// One engine, many wishes: the page asks for searches and stops at any moment, and this keeps
+// the engine's conversation in order. The engine reads nothing but `stop` and `ponderhit` while
+// it searches, so a new search always waits until the running one has answered with its
+// bestmove; the newest wish wins and every older one gets null.
+import { parseBestmove } from './uci.js';
+
+export class EngineDriver {
+  #engine = null;
+  #started;
+  #failure = null;
+  #search = null;  // { onInfo, cancelled, finish, done }
+  #wish = 0;       // counts search and stop requests; only the newest may start a search
+  #waiters = [];   // { test, resolve, reject } for handshake replies
+
+  // `onLog(direction, line)`: every line sent ('>') and received ('<'); `onFailure(error)`: the
+  // engine could not start or died; `onInfoString(text)`: the engine refused something.
+  constructor({ loadModule, onLog, onFailure, onInfoString }) {
+    this.onLog = onLog;
+    this.onFailure = onFailure;
+    this.onInfoString = onInfoString;
+    this.#started = this.#start(loadModule);
+    this.#started.catch(() => {});
+  }
+
+  get mode() { return this.#engine?.mode ?? null; }
+  get modeReason() { return this.#engine?.modeReason ?? ''; }
+  get searching() { return this.#search !== null; }
+  get started() { return this.#started; }
+
+  async #start(loadModule) {
+    try {
+      let QuellarkEngine;
+      try {
+        ({ QuellarkEngine } = await loadModule());
+      } catch (error) {
+        throw new Error(`its module did not load (${error.message})`);
+      }
+      this.#engine = new QuellarkEngine({
+        onLine: (line) => this.#receive(line),
+        onError: (error) => this.#fail(error),
+        onExit: () => this.#fail(new Error('the engine ended unexpectedly')),
+      });
+      await this.#engine.ready;
+      const uciok = this.#expect((line) => line === 'uciok');
+      this.#send('uci');
+      await uciok;
+      const readyok = this.#expect((line) => line === 'readyok');
+      this.#send('isready');
+      await readyok;
+    } catch (error) {
+      this.#fail(error);
+      throw this.#failure;
+    }
+  }
+
+  #fail(error) {
+    if (this.#failure) return;
+    this.#failure = error instanceof Error ? error : new Error(String(error));
+    for (const waiter of this.#waiters.splice(0)) waiter.reject(this.#failure);
+    const search = this.#search;
+    this.#search = null;
+    search?.finish(null);
+    try { this.#engine?.terminate(); } catch { /* already gone */ }
+    this.onFailure(this.#failure);
+  }
+
+  #expect(test) {
+    return new Promise((resolve, reject) => this.#waiters.push({ test, resolve, reject }));
+  }
+
+  #send(line) {
+    this.onLog('>', line);
+    this.#engine.send(line);
+  }
+
+  #receive(line) {
+    this.onLog('<', line);
+    const search = this.#search;
+    if (line.startsWith('bestmove')) {
+      this.#search = null;
+      search?.finish(search.cancelled ? null : { move: parseBestmove(line) });
+    } else if (line.startsWith('info string ')) {
+      this.onInfoString(line.slice('info string '.length));
+    } else if (line.startsWith('info ') && search && !search.cancelled) {
+      search.onInfo(line);
+    }
+    this.#waiters = this.#waiters.filter((waiter) => !(waiter.test(line) && (waiter.resolve(line), true)));
+  }
+
+  // Stops the running search, if any, and waits for its bestmove, which is discarded. False once
+  // a newer wish than `wish` has come in meanwhile.
+  async #settle(wish) {
+    while (this.#search) {
+      const search = this.#search;
+      if (!search.cancelled) {
+        search.cancelled = true;
+        this.#send('stop');
+      }
+      await search.done;
+      if (wish !== this.#wish) return false;
+    }
+    return wish === this.#wish;
+  }
+
+  // Searches the position after `fen` and `moves` with `go` (e.g. "go wtime ... " or
+  // "go infinite"); `onInfo(line)` gets the search's info lines. Resolves with { move }, the
+  // bestmove's move (null when there is no legal move), or with null when the search was stopped,
+  // superseded, or the engine failed.
+  async search({ fen, moves = [], go, onInfo }) {
+    const wish = ++this.#wish;
+    try {
+      await this.#started;
+    } catch {
+      return null;
+    }
+    if (!(await this.#settle(wish)) || this.#failure) return null;
+    let finish;
+    const done = new Promise((resolve) => { finish = resolve; });
+    this.#search = { onInfo, cancelled: false, finish, done };
+    this.#send(`position fen ${fen}${moves.length ? ' moves ' + moves.join(' ') : ''}`);
+    this.#send(go);
+    return done;
+  }
+
+  // Ends every search: the running one is stopped and its bestmove awaited (and discarded).
+  async stop() {
+    const wish = ++this.#wish;
+    await this.#settle(wish);
+  }
+}
