@@ -4,10 +4,12 @@ report the median of the pairwise ratios of nodes per second (B over A).
 
 Pairs share the machine's state of the moment, so the ratio holds up on a busy machine far better
 than two separate figures do. Both benches must search the same tree: a differing node total
-stops the run. Windows binaries run under Wine with --wine.
+stops the run. Windows binaries run under Wine with --wine, WebAssembly benches (the .js of the
+wasm preset) under node with --node.
 
     python3 bench/ab.py OLD/quellark-bench NEW/quellark-bench --pairs 15 --cpu 3
     python3 bench/ab.py build/win64/quellark-bench.exe build/win32/quellark-bench.exe --wine
+    python3 bench/ab.py OLD/build/wasm/quellark-bench.js build/wasm/quellark-bench.js --node
 """
 import argparse
 import re
@@ -20,6 +22,9 @@ def run_bench(binary, args):
     command = ["taskset", "-c", str(args.cpu)]
     if args.wine:
         command.append("wine")
+    if args.node:
+        # Debian's emscripten output loads its .wasm with fetch, which node's own fetch breaks.
+        command += ["node", "--no-experimental-fetch"]
     command += [binary, str(args.depth)]
     result = subprocess.run(command, capture_output=True, text=True)
     nodes = re.search(r"^Nodes searched: (\d+)", result.stdout, re.M)
@@ -37,6 +42,7 @@ def main():
     parser.add_argument("--cpu", type=int, default=1, help="the core both run on (default 1)")
     parser.add_argument("--depth", type=int, default=7, help="bench depth (default 7)")
     parser.add_argument("--wine", action="store_true", help="run both under Wine")
+    parser.add_argument("--node", action="store_true", help="run both (WebAssembly benches) under node")
     args = parser.parse_args()
 
     ratios = []

@@ -1,0 +1,189 @@
+#!/usr/bin/env node
+// Speed of the WebAssembly builds next to the native one, in one run on one pinned core: the whole
+// run, Chromium included, is started again under `taskset`, so every program measured shares it.
+//
+// Bench: the native quellark-bench, the wasm bench under node and the wasm bench in a Chromium
+// worker, in turn, pair after pair; median of the pairwise ratios of nodes per second.
+// UCI: the same positions searched through UCI by the native engine and by the browser engine in
+// its two modes (shared ring, fallback): go infinite, stop after the info line of a given depth,
+// nodes per second from those lines (total nodes / total time); median of the pairwise ratios.
+// Trees that differ in node count stop the run.
+//
+//   node bench/web.mjs --pairs 5 --cpu 3
+import { spawn, spawnSync } from 'node:child_process';
+import { readFile, readdir } from 'node:fs/promises';
+import path from 'node:path';
+import { createInterface } from 'node:readline';
+import { fileURLToPath } from 'node:url';
+import { parseArgs } from 'node:util';
+
+import { BrowserBench, DEFAULT_WASM_DIR } from './web/run.mjs';
+
+const ROOT = fileURLToPath(new URL('../', import.meta.url));
+const PINNED = 'QUELLARK_WEB_BENCH_PINNED';
+
+const { values: options } = parseArgs({
+  options: {
+    pairs: { type: 'string', default: '5' },
+    cpu: { type: 'string', default: '1' },
+    depth: { type: 'string', default: '7' },
+    'uci-depth': { type: 'string', default: '7' },
+    'native-dir': { type: 'string', default: path.join(ROOT, 'build/release') },
+    'wasm-dir': { type: 'string', default: DEFAULT_WASM_DIR },
+    'skip-bench': { type: 'boolean', default: false },
+    'skip-uci': { type: 'boolean', default: false },
+    help: { type: 'boolean', short: 'h', default: false },
+  },
+});
+
+if (options.help) {
+  console.log(`usage: node bench/web.mjs [--pairs N] [--cpu N] [--depth N] [--uci-depth N]
+       [--native-dir DIR] [--wasm-dir DIR] [--skip-bench] [--skip-uci]
+defaults: 5 pairs on core 1, bench depth 7, UCI depth 7, build/release and build/wasm`);
+  process.exit(0);
+}
+
+// Once, to put the run, the browser and all its processes on the one core.
+if (process.env[PINNED] !== options.cpu) {
+  const rerun = spawnSync('taskset', ['-c', options.cpu, process.execPath, fileURLToPath(import.meta.url), ...process.argv.slice(2)],
+    { stdio: 'inherit', env: { ...process.env, [PINNED]: options.cpu } });
+  process.exit(rerun.status ?? 1);
+}
+
+const pairs = Number(options.pairs);
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+const mega = (speed) => `${(speed / 1e6).toFixed(2)} M nodes/s`;
+
+function fail(message) {
+  console.error(`web.mjs: ${message}`);
+  process.exit(1);
+}
+
+function run(command, args) {
+  return new Promise((resolve) => {
+    const child = spawn(command, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+    let output = '';
+    child.stdout.on('data', (chunk) => (output += chunk));
+    child.stderr.on('data', (chunk) => (output += chunk));
+    child.on('close', (status) => resolve({ status, output }));
+  });
+}
+
+// Nodes and nodes per second from a bench's closing lines, as bench/ab.py reads them.
+function benchSpeed(name, lines) {
+  const text = lines.join('\n');
+  const nodes = /^Nodes searched: (\d+)/m.exec(text);
+  const millis = /^Time \(ms\): (\d+)/m.exec(text);
+  if (!nodes || !millis) fail(`${name} gave no bench result:\n${text}`);
+  return { nodes: Number(nodes[1]), speed: (Number(nodes[1]) * 1000) / Math.max(Number(millis[1]), 1) };
+}
+
+async function processBench(name, command, args) {
+  const { status, output } = await run(command, args);
+  if (status !== 0) fail(`${name} failed (status ${status}):\n${output}`);
+  return benchSpeed(name, output.split('\n'));
+}
+
+// The bench positions, read from the bench's source so that the list cannot drift.
+async function benchPositions() {
+  const source = await readFile(path.join(ROOT, 'tools/bench.cpp'), 'utf8');
+  const body = /BENCH_POSITIONS\s*\[\s*\]\s*=\s*\{(.*?)\};/s.exec(source)?.[1];
+  if (!body) fail('no BENCH_POSITIONS list in tools/bench.cpp');
+  const headers = await readdir(path.join(ROOT, 'src'), { recursive: true });
+  const constants = (await Promise.all(headers.filter((name) => name.endsWith('.h'))
+    .map((name) => readFile(path.join(ROOT, 'src', name), 'utf8')))).join('\n');
+  return body.replace(/\/\/[^\n]*/g, '').split(',').map((item) => item.trim()).filter(Boolean).map((item) => {
+    const literals = [...item.matchAll(/"((?:[^"\\]|\\.)*)"/g)].map((match) => match[1]);
+    if (literals.length) return literals.join('');
+    const constant = new RegExp(`\\b${item}\\s*=\\s*"([^"]*)"`).exec(constants);
+    if (!constant) fail(`cannot resolve ${item} in BENCH_POSITIONS`);
+    return constant[1];
+  });
+}
+
+// The native engine through a pipe, with the protocol of the page's searches.
+async function nativeSearches(engine, fens, depth) {
+  const child = spawn(engine, [], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const lines = createInterface({ input: child.stdout })[Symbol.asyncIterator]();
+  const send = (line) => child.stdin.write(`${line}\n`);
+  const next = async (test) => {
+    for (;;) {
+      const { value, done } = await lines.next();
+      if (done) fail(`${engine} ended its output early`);
+      if (test(value)) return value;
+    }
+  };
+  send('uci');
+  await next((line) => line === 'uciok');
+  const results = [];
+  for (const fen of fens) {
+    send('ucinewgame');
+    send(`position fen ${fen}`);
+    send('isready');
+    await next((line) => line === 'readyok');
+    send('go infinite');
+    const info = await next((line) => new RegExp(`^info depth ${depth} `).test(line));
+    send('stop');
+    await next((line) => line.startsWith('bestmove'));
+    results.push({ nodes: Number(/ nodes (\d+)/.exec(info)[1]), time: Number(/ time (\d+)/.exec(info)[1]) });
+  }
+  send('quit');
+  child.stdin.end();
+  await new Promise((resolve) => child.on('close', resolve));
+  return results;
+}
+
+const totals = (results) => {
+  const nodes = results.reduce((sum, { nodes }) => sum + nodes, 0);
+  const time = results.reduce((sum, { time }) => sum + time, 0);
+  return { nodes, speed: (nodes * 1000) / Math.max(time, 1) };
+};
+
+// Runs every contestant once per pair, in the order given, and prints the ratios' medians.
+async function compare(title, contestants, ratios) {
+  console.log(`\n${title}`);
+  const history = ratios.map(() => []);
+  for (let pair = 1; pair <= pairs; pair++) {
+    const measured = [];
+    for (const { measure } of contestants) measured.push(await measure());
+    const nodes = new Set(measured.map((result) => result.nodes));
+    if (nodes.size > 1) fail(`the trees differ: ${measured.map((result) => result.nodes).join(', ')} nodes`);
+    const speeds = measured.map((result) => result.speed);
+    ratios.forEach(([over, under], index) => history[index].push(speeds[over] / speeds[under]));
+    console.log(`pair ${pair}: ${contestants.map(({ name }, index) => `${name} ${mega(speeds[index])}`).join(', ')}`);
+  }
+  for (const [index, [over, under]] of ratios.entries()) {
+    const values = history[index];
+    console.log(`${contestants[over].name} / ${contestants[under].name}: median ${median(values).toFixed(3)} over ` +
+      `${pairs} pairs (lowest ${Math.min(...values).toFixed(3)}, highest ${Math.max(...values).toFixed(3)})`);
+  }
+}
+
+const benchDepth = Number(options.depth);
+const uciDepth = Number(options['uci-depth']);
+const wasmDir = options['wasm-dir'];
+console.log(`core ${options.cpu}, ${pairs} pairs; native from ${options['native-dir']}, wasm from ${wasmDir}`);
+const browser = await BrowserBench.open({ wasmDir });
+try {
+  if (!options['skip-bench']) {
+    await compare(`Bench at depth ${benchDepth} (nodes/second of quellark-bench)`, [
+      { name: 'native', measure: () => processBench('native bench', path.join(options['native-dir'], 'quellark-bench'), [String(benchDepth)]) },
+      { name: 'node', measure: () => processBench('node bench', process.execPath, ['--no-experimental-fetch', path.join(wasmDir, 'quellark-bench.js'), String(benchDepth)]) },
+      { name: 'chromium', measure: async () => benchSpeed('browser bench', await browser.bench(benchDepth)) },
+    ], [[1, 0], [2, 0], [2, 1]]);
+  }
+  if (!options['skip-uci']) {
+    const fens = await benchPositions();
+    await compare(`UCI: ${fens.length} bench positions, go infinite, stop after depth ${uciDepth}`, [
+      { name: 'native', measure: async () => totals(await nativeSearches(path.join(options['native-dir'], 'quellark'), fens, uciDepth)) },
+      { name: 'shared', measure: async () => totals(await browser.searches('shared', fens, uciDepth)) },
+      { name: 'fallback', measure: async () => totals(await browser.searches('fallback', fens, uciDepth)) },
+    ], [[1, 0], [2, 0], [2, 1]]);
+  }
+} finally {
+  await browser.close();
+}
