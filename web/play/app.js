@@ -36,6 +36,7 @@ const state = {
   reason: '',           // why the game ended, as a data-reason word
   endText: '',          // the same for a person
   termination: '',      // the PGN Termination tag's value
+  comment: '',          // the PGN's comment after the last move: how the game ended
   headers: {},          // White, Black, Event, Date of the line's PGN
   orientation: 'white',
   analysing: false,
@@ -115,6 +116,7 @@ const driver = new EngineDriver({
   onLog: (direction, line) => addLog(`${direction} ${line}`, line),
   onFailure: (error) => engineFailed(error),
   onInfoString: (text) => showMessage(`The engine says: ${text}`),
+  onSearching: () => renderEngineState(),
 });
 
 driver.started.then(() => {
@@ -144,7 +146,6 @@ function addLog(entry, line) {
   pre.append(entry + '\n');
   while (pre.childNodes.length > LOG_LIMIT) pre.firstChild.remove();
   if ($('uci-log-box').open) pre.scrollTop = pre.scrollHeight;
-  if (line.startsWith('bestmove')) queueMicrotask(renderEngineState);
 }
 
 function goCommand() {
@@ -156,6 +157,7 @@ function goCommand() {
 async function engineTurn() {
   const token = state.gameToken;
   const engineColor = OTHER[state.humanColor];
+  const go = goCommand();
   state.clock.start(engineColor);
   state.engineThinking = true;
   clearThinking();
@@ -164,7 +166,7 @@ async function engineTurn() {
   const answer = await driver.search({
     fen: state.startFen,
     moves: state.moves.map((move) => move.lan),
-    go: goCommand(),
+    go,
     onInfo: (line) => showInfo(line, fenBefore),
   });
   if (token !== state.gameToken || state.phase !== 'playing') return;
@@ -220,7 +222,8 @@ async function setAnalysis(on) {
 function clearThinking() {
   $('iterations').replaceChildren();
   $('score').textContent = '–';
-  $('score').dataset.mate = '';
+  delete $('score').dataset.mate;
+  delete $('score').dataset.depth;
   $('eval-summary').textContent = '';
   $('pv').textContent = '';
   setScoreBar(0.5);
@@ -287,6 +290,7 @@ async function newGame({ fen = DEFAULT_POSITION, humanColor = 'w', timeControl }
   state.reason = '';
   state.endText = '';
   state.termination = '';
+  state.comment = '';
   state.orientation = BOARD_COLOR[humanColor];
   const you = 'You', engine = ENGINE_NAME;
   state.headers = {
@@ -317,6 +321,7 @@ function endGame({ result, reason, text, termination }) {
   state.reason = reason;
   state.endText = text;
   state.termination = termination;
+  state.comment = text;
   state.clock?.stop();
   if (state.engineThinking) {
     state.engineThinking = false;
@@ -426,6 +431,7 @@ function freeLineChanged() {
   state.reason = end?.reason ?? '';
   state.endText = end?.text ?? '';
   state.termination = end ? 'normal' : '';
+  state.comment = '';
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -470,7 +476,9 @@ async function loadPgn() {
   const end = rulesEnd(state.game);
   state.result = ['1-0', '0-1', '1/2-1/2'].includes(headers.Result) ? headers.Result : end?.result ?? '*';
   state.reason = end?.reason ?? (state.result !== '*' ? 'recorded' : '');
-  state.endText = end?.text ?? `Game loaded: ${headers.White ?? '?'} – ${headers.Black ?? '?'}, ${state.result}`;
+  state.comment = board.getComment() ?? '';
+  state.endText = end?.text ?? `Game loaded: ${headers.White ?? '?'} – ${headers.Black ?? '?'}, ${state.result}` +
+    (state.comment ? ` (${state.comment})` : '');
   state.termination = headers.Termination ?? (end ? 'normal' : '');
   render();
   analyse();
@@ -508,7 +516,7 @@ function buildPgn() {
   const tc = state.timeControl;
   board.setHeader('TimeControl', tc ? `${tc.baseMs / 1000}+${tc.incrementMs / 1000}` : rest.TimeControl ?? '-');
   board.setHeader('Termination', state.termination || (state.phase === 'playing' ? 'unterminated' : rest.Termination ?? 'unterminated'));
-  if (state.endText && state.phase === 'over') board.setComment(state.endText);
+  if (state.comment) board.setComment(state.comment);
   return board.pgn({ maxWidth: 80 });
 }
 

@@ -25,9 +25,10 @@ export class GameClock {
     this.running = null;
   }
 
-  // The mover's clock stops and gets the increment.
+  // The mover's clock stops and gets the increment; an untimed move (a person's first) gets none.
   moveMade(color) {
-    if (this.running === color) this.stop();
+    if (this.running !== color) return;
+    this.stop();
     this.remaining[color] += this.incrementMs;
   }
 }

@@ -13,9 +13,11 @@ export class EngineDriver {
   #waiters = [];   // { test, resolve, reject } for handshake replies
 
   // `onLog(direction, line)`: every line sent ('>') and received ('<'); `onFailure(error)`: the
-  // engine could not start or died; `onInfoString(text)`: the engine refused something.
-  constructor({ loadModule, onLog, onFailure, onInfoString }) {
+  // engine could not start or died; `onInfoString(text)`: the engine refused something;
+  // `onSearching(searching)`: a search began or ended.
+  constructor({ loadModule, onLog, onFailure, onInfoString, onSearching }) {
     this.onLog = onLog;
+    this.onSearching = onSearching;
     this.onFailure = onFailure;
     this.onInfoString = onInfoString;
     this.#started = this.#start(loadModule);
@@ -79,6 +81,7 @@ export class EngineDriver {
     if (line.startsWith('bestmove')) {
       this.#search = null;
       search?.finish(search.cancelled ? null : { move: parseBestmove(line) });
+      this.onSearching(false);
     } else if (line.startsWith('info string ')) {
       this.onInfoString(line.slice('info string '.length));
     } else if (line.startsWith('info ') && search && !search.cancelled) {
@@ -119,6 +122,7 @@ export class EngineDriver {
     this.#search = { onInfo, cancelled: false, finish, done };
     this.#send(`position fen ${fen}${moves.length ? ' moves ' + moves.join(' ') : ''}`);
     this.#send(go);
+    this.onSearching(true);
     return done;
   }
 

@@ -14,15 +14,20 @@ export const WAIT = { timeout: 60_000 };
 // A whole game at a short clock takes a while on a slow machine.
 export const GAME_WAIT = { timeout: 240_000 };
 
-export async function openPage({ isolation = true, width = 1280, height = 900 } = {}) {
+// `blocked` matches the URLs of requests that fail, as when a file is missing on the host.
+export async function openPage({ isolation = true, width = 1280, height = 900, blocked = null } = {}) {
   const server = await startServer({ root: SITE, isolation });
   const browser = await launchBrowser();
   const page = await browser.newPage();
   await page.setViewport({ width, height });
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
+  if (blocked) {
+    await page.setRequestInterception(true);
+    page.on('request', (request) => (blocked.test(request.url()) ? request.abort() : request.continue()));
+  }
   await page.goto(server.url);
-  await page.waitForSelector('body[data-engine="idle"]', WAIT);
+  await page.waitForSelector(blocked ? 'body[data-engine="error"]' : 'body[data-engine="idle"]', WAIT);
   return {
     page,
     errors,
@@ -37,10 +42,16 @@ export const data = (page) => page.evaluate(() => ({ ...document.body.dataset })
 export const text = (page, selector) => page.$eval(selector, (node) => node.textContent);
 
 // Waits until the body's data attributes match all of `wanted` (values compared as strings).
-export function waitForData(page, wanted, options = WAIT) {
-  return page.waitForFunction(
-    (entries) => entries.every(([key, value]) => document.body.dataset[key] === value),
-    options, Object.entries(wanted).map(([key, value]) => [key, String(value)]));
+export async function waitForData(page, wanted, options = WAIT) {
+  try {
+    await page.waitForFunction(
+      (entries) => entries.every(([key, value]) => document.body.dataset[key] === value),
+      options, Object.entries(wanted).map(([key, value]) => [key, String(value)]));
+  } catch (error) {
+    const shown = await data(page).catch(() => ({}));
+    error.message += `: waited for ${JSON.stringify(wanted)}, the page shows ${JSON.stringify(shown)}`;
+    throw error;
+  }
 }
 
 export async function squareCenter(page, square) {
