@@ -1,0 +1,121 @@
+// The engine in a browser worker, in both input modes: the shared behaviour cases, and what the
+// embedding module does when the engine cannot start. Needs the site from scripts/build-web.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { cpSync, existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { launchBrowser } from './browser.mjs';
+import { loadCases, runCaseInPage } from './cases.mjs';
+import { startServer } from '../../web/serve.mjs';
+
+const SITE = fileURLToPath(new URL('../../build/web/', import.meta.url));
+const MODULE = '/engine/quellark-engine.js';
+assert.ok(existsSync(path.join(SITE, 'engine/quellark.wasm')), `no site in ${SITE}: run scripts/build-web first`);
+
+let browser;
+before(async () => { browser = await launchBrowser(); });
+after(async () => { await browser?.close(); });
+
+async function openPage(server) {
+  const page = await browser.newPage();
+  await page.goto(`${server.url}engine/`);
+  return page;
+}
+
+for (const [mode, isolation] of [['shared', true], ['fallback', false]]) {
+  describe(`behaviour cases, ${mode} mode`, () => {
+    let server, page;
+    before(async () => {
+      server = await startServer({ root: SITE, isolation });
+      page = await openPage(server);
+    });
+    after(async () => {
+      await page?.close();
+      await server?.close();
+    });
+    for (const { name, steps } of loadCases()) {
+      test(name, async () => {
+        const failure = await page.evaluate(runCaseInPage, steps, mode, MODULE);
+        assert.equal(failure, null);
+      });
+    }
+  });
+}
+
+// Starts an engine in the page with `options` and reports how it ended up: its mode, and the
+// message of the error that `ready` and onError gave (they must agree), or null when it ran.
+function startEngine(page, options) {
+  return page.evaluate(async (moduleUrl, options) => {
+    const { QuellarkEngine } = await import(moduleUrl);
+    let reported = null;
+    const engine = new QuellarkEngine({ ...options, onError: (error) => { reported = error.message; } });
+    const timeout = new Promise((resolve) => setTimeout(() => resolve('no answer within 60 s'), 60000));
+    const outcome = await Promise.race([engine.ready.then(() => null, (error) => error.message), timeout]);
+    let sendAfterEnd = null;
+    if (outcome !== null) {
+      try { engine.send('isready'); } catch (error) { sendAfterEnd = error.message; }
+    }
+    engine.terminate();
+    return { mode: engine.mode, reason: engine.modeReason, outcome, reported, sendAfterEnd };
+  }, MODULE, options);
+}
+
+describe('module error paths', () => {
+  let isolated, plain, broken, brokenSite;
+  before(async () => {
+    isolated = await startServer({ root: SITE, isolation: true });
+    plain = await startServer({ root: SITE, isolation: false });
+    // A site whose engine files went missing: the worker starts, the engine cannot.
+    brokenSite = mkdtempSync(path.join(tmpdir(), 'quellark-site-'));
+    cpSync(SITE, brokenSite, { recursive: true });
+    for (const file of ['quellark.wasm', 'quellark-fallback.js']) rmSync(path.join(brokenSite, 'engine', file));
+    broken = await startServer({ root: brokenSite, isolation: true });
+  });
+  after(async () => {
+    await Promise.all([isolated, plain, broken].map((server) => server?.close()));
+    rmSync(brokenSite, { recursive: true, force: true });
+  });
+
+  test('auto picks shared mode on an isolated page and the fallback elsewhere, and says why', async () => {
+    for (const [server, mode, why] of [[isolated, 'shared', /cross-origin isolated/], [plain, 'fallback', /not cross-origin isolated/]]) {
+      const page = await openPage(server);
+      const result = await startEngine(page, {});
+      await page.close();
+      assert.equal(result.outcome, null);
+      assert.equal(result.mode, mode);
+      assert.match(result.reason, why);
+    }
+  });
+
+  const failures = [
+    ['shared mode on a page without isolation', () => plain, { mode: 'shared' }, /needs a cross-origin isolated page/],
+    ['an unknown mode', () => isolated, { mode: 'fast' }, /unknown engine mode 'fast'/],
+    ['a missing worker script', () => isolated, { workerUrl: '/engine/no-such-worker.js' }, /worker .*no-such-worker\.js could not be started/],
+    ['a missing wasm file', () => broken, { mode: 'shared' }, /engine stopped with an error/],
+    ['a missing engine script', () => broken, { mode: 'fallback' }, /quellark-fallback\.js could not be loaded/],
+  ];
+  for (const [name, server, options, message] of failures) {
+    test(`${name} is a clear error, never a hang`, async () => {
+      const page = await openPage(server());
+      const result = await startEngine(page, options);
+      await page.close();
+      assert.match(result.outcome ?? 'started', message);
+      assert.equal(result.reported, result.outcome);
+      assert.match(result.sendAfterEnd, /not running/);
+    });
+  }
+
+  test('a browser without WebAssembly is a clear error', async () => {
+    const page = await browser.newPage();
+    // As in a browser that has it switched off; the page's scripts run after this.
+    await page.evaluateOnNewDocument(() => { delete globalThis.WebAssembly; });
+    await page.goto(`${isolated.url}engine/`);
+    const result = await startEngine(page, {});
+    await page.close();
+    assert.match(result.outcome ?? 'started', /no WebAssembly/);
+    assert.equal(result.reported, result.outcome);
+  });
+});
