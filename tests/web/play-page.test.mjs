@@ -27,7 +27,7 @@ function assertStoppedAfter(log, go) {
 }
 
 test('the page opens ready for a first move as White, and plays the engine\'s answer', async () => {
-  const { page, errors, close } = await openPage();
+  const { page, errors, outside, close } = await openPage();
   try {
     const shown = await data(page);
     assert.equal(shown.phase, 'playing');
@@ -39,8 +39,9 @@ test('the page opens ready for a first move as White, and plays the engine\'s an
     await waitForData(page, { ply: 2 }, GAME_WAIT);
     const log = await uciLog(page);
     assert.ok(log.includes('> position fen ' + START + ' moves e2e4'));
-    assert.match(log.find((line) => line.startsWith('> go')), /^> go wtime 300000 btime 30\d{4} winc 3000 binc 3000$/);
+    assert.ok(log.includes('> go wtime 300000 btime 300000 winc 3000 binc 3000'), 'the first move is not timed');
     assert.deepEqual(errors, []);
+    assert.deepEqual(outside, []);
   } finally {
     await close();
   }
@@ -119,18 +120,25 @@ test('a game the engine repeats into ends as a draw by threefold repetition', as
   }
 });
 
-test('the player\'s flag falls: the engine wins on time and the clock shows zero', async () => {
+test('a flag fall ends the game: a win on time, or a draw when the other side cannot mate', async () => {
   const { page, close } = await openPage();
   try {
-    await startGame(page, { color: 'w', clock: 'custom', minutes: 0.1, increment: 0 });
-    await clickMove(page, 'e2', 'e4');
-    await waitForData(page, { ply: 2 }, GAME_WAIT);
-    await page.waitForFunction(() => document.getElementById('clock-white').dataset.running === 'true', WAIT);
-    await waitForData(page, { phase: 'over', reason: 'time', result: '0-1' });
-    assert.equal(await text(page, '#status'), 'Black wins on time');
-    assert.equal(await page.$eval('#clock-white', (node) => node.dataset.ms), '0');
-    assert.equal(await page.$eval('#clock-white', (node) => node.textContent), '0:00.0');
-    assert.match(await page.$eval('#pgn-output', (node) => node.value), /\[Termination "time forfeit"\]/);
+    for (const { fen, move, result, status } of [
+      { fen: START, move: 'e2e4', result: '0-1', status: /^Black wins on time$/ },
+      { fen: '4k3/8/8/8/8/8/3P4/4K3 w - - 0 1', move: 'd2d3', result: '1/2-1/2', status: /^Draw: White's time ran out, but Black cannot mate$/ },
+    ]) {
+      await loadFen(page, fen);
+      await waitForData(page, { phase: 'free', fen });
+      await startGame(page, { color: 'w', clock: 'custom', minutes: 0.1, increment: 0, from: 'board' });
+      await clickMove(page, move.slice(0, 2), move.slice(2));
+      await waitForData(page, { ply: 2 }, GAME_WAIT);
+      await page.waitForFunction(() => document.getElementById('clock-white').dataset.running === 'true', WAIT);
+      await waitForData(page, { phase: 'over', reason: 'time', result });
+      assert.match(await text(page, '#status'), status);
+      assert.equal(await page.$eval('#clock-white', (node) => node.dataset.ms), '0');
+      assert.equal(await page.$eval('#clock-white', (node) => node.textContent), '0:00.0');
+      assert.match(await page.$eval('#pgn-output', (node) => node.value), /\[Termination "time forfeit"\]/);
+    }
   } finally {
     await close();
   }

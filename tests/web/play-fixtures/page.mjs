@@ -22,6 +22,12 @@ export async function openPage({ isolation = true, width = 1280, height = 900, b
   await page.setViewport({ width, height });
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
+  // Everything the page loads must come from the site itself.
+  const outside = [];
+  page.on('request', (request) => {
+    const url = request.url();
+    if (!url.startsWith(server.url) && !/^(data|blob):/.test(url)) outside.push(url);
+  });
   if (blocked) {
     await page.setRequestInterception(true);
     page.on('request', (request) => (blocked.test(request.url()) ? request.abort() : request.continue()));
@@ -31,6 +37,7 @@ export async function openPage({ isolation = true, width = 1280, height = 900, b
   return {
     page,
     errors,
+    outside,
     async close() {
       await browser.close();
       await server.close();
