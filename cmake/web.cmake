@@ -18,7 +18,10 @@ add_executable(quellark-fallback src/main.cpp src/uci/platform_web.cpp)
 target_compile_definitions(quellark-fallback PRIVATE QUELLARK_WEB_ASYNCIFY)
 target_link_libraries(quellark-fallback PRIVATE quellark_uci)
 target_link_options(quellark-fallback PRIVATE ${web_common_link_options}
-    -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=['web_read','web_yield']")
+    -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=['web_read','web_yield']"
+    # A yield saves the locals of every frame of the search, the deepest line 64 plies and its
+    # captures; the default 4 KB would overflow there.
+    -sASYNCIFY_STACK_SIZE=262144)
 quellark_options(quellark-fallback)
 
 target_sources(quellark-bench PRIVATE src/uci/platform_posix.cpp)
