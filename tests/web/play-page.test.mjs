@@ -2,7 +2,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  Chess, GAME_WAIT, WAIT, clickMove, clickSquare, data, loadFen, openPage, playMove, screenshot, setField,
+  Chess, FIXTURES, GAME_WAIT, WAIT, clickMove, clickSquare, data, loadFen, openPage, playMove, screenshot, setField,
   startGame, text, uciLog, waitForData,
 } from './play-fixtures/page.mjs';
 
@@ -332,6 +332,24 @@ test('an engine that cannot start is said plainly, and the board still works', a
     await waitForData(page, { phase: 'free', ply: 1 });
     assert.equal(await page.$eval('#analyse', (box) => box.disabled), true);
     await screenshot(page, 'engine-failure');
+  } finally {
+    await close();
+  }
+});
+
+test('an engine move that chess.js rejects ends the game with a message, and the board keeps the last legal position', async () => {
+  const { page, close } = await openPage({ engineModule: `${FIXTURES}/scripted-engine.js` });
+  try {
+    for (const bestmove of ['e7e4', 'a1a1']) {
+      await startGame(page, { color: 'w', clock: '1+0' });
+      await page.evaluate((move) => { window.scriptedBestmove = move; }, bestmove);
+      await clickMove(page, 'e2', 'e4');
+      await waitForData(page, { phase: 'over', reason: 'illegal-engine-move', result: '1-0' });
+      const status = await text(page, '#status');
+      assert.match(status, new RegExp(`The engine sent ${bestmove === 'a1a1' ? 'no move' : bestmove}, which is not a legal move here`));
+      const shown = await data(page);
+      assert.deepEqual([shown.ply, shown.fen], ['1', 'rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1']);
+    }
   } finally {
     await close();
   }

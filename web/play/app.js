@@ -110,10 +110,9 @@ function fenProblem(fen) {
 // ---------------------------------------------------------------------------------------------
 // The engine
 
-const log = [];
 const driver = new EngineDriver({
   loadModule: () => import('../engine/quellark-engine.js'),
-  onLog: (direction, line) => addLog(`${direction} ${line}`, line),
+  onLog: (direction, line) => addLog(`${direction} ${line}`),
   onFailure: (error) => engineFailed(error),
   onInfoString: (text) => showMessage(`The engine says: ${text}`),
   onSearching: () => renderEngineState(),
@@ -139,9 +138,7 @@ function engineFailed(error) {
   else render();
 }
 
-function addLog(entry, line) {
-  log.push(entry);
-  if (log.length > LOG_LIMIT) log.splice(0, log.length - LOG_LIMIT);
+function addLog(entry) {
   const pre = $('uci-log');
   pre.append(entry + '\n');
   while (pre.childNodes.length > LOG_LIMIT) pre.firstChild.remove();
@@ -197,8 +194,6 @@ function analyse() {
   if (!state.analysing) return;
   const fen = fenAt(state.viewPly);
   clearThinking();
-  state.engineState = 'analysing';
-  renderEngineState();
   driver.search({ fen, go: 'go infinite', onInfo: (line) => showInfo(line, fen) }).then((answer) => {
     // Only a position without a legal move ends an infinite search by itself.
     if (answer && state.analysing && fenAt(state.viewPly) === fen) $('eval-summary').textContent = 'no legal move';
@@ -323,6 +318,12 @@ function endGame({ result, reason, text, termination }) {
   state.termination = termination;
   state.comment = text;
   state.clock?.stop();
+  // A promotion the person was still choosing comes too late.
+  if (pendingPromotion) {
+    pendingPromotion = null;
+    $('promotion').hidden = true;
+    delete document.body.dataset.promotion;
+  }
   if (state.engineThinking) {
     state.engineThinking = false;
     driver.stop();

@@ -1,6 +1,6 @@
 // Drives the play page as a person does: mouse events on the board's squares, clicks on buttons,
 // text typed into fields. Every wait is for something the page shows, and generous.
-import { mkdir } from 'node:fs/promises';
+import { mkdir, readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launchBrowser, webRequire } from '../browser.mjs';
@@ -9,13 +9,15 @@ import { startServer } from '../../../web/serve.mjs';
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
 export const SITE = path.join(root, 'build/web');
 export const SCREENSHOTS = path.join(root, 'build/web-screenshots');
+export const FIXTURES = path.join(root, 'tests/web/play-fixtures');
 export const { Chess } = webRequire('chess.js');
 export const WAIT = { timeout: 60_000 };
 // A whole game at a short clock takes a while on a slow machine.
 export const GAME_WAIT = { timeout: 240_000 };
 
-// `blocked` matches the URLs of requests that fail, as when a file is missing on the host.
-export async function openPage({ isolation = true, width = 1280, height = 900, blocked = null } = {}) {
+// `blocked` matches the URLs of requests that fail, as when a file is missing on the host;
+// `engineModule` is a file served in place of the engine's module.
+export async function openPage({ isolation = true, width = 1280, height = 900, blocked = null, engineModule = null } = {}) {
   const server = await startServer({ root: SITE, isolation });
   const browser = await launchBrowser();
   const page = await browser.newPage();
@@ -28,9 +30,15 @@ export async function openPage({ isolation = true, width = 1280, height = 900, b
     const url = request.url();
     if (!url.startsWith(server.url) && !/^(data|blob):/.test(url)) outside.push(url);
   });
-  if (blocked) {
+  if (blocked || engineModule) {
+    const body = engineModule && await readFile(engineModule, 'utf8');
     await page.setRequestInterception(true);
-    page.on('request', (request) => (blocked.test(request.url()) ? request.abort() : request.continue()));
+    page.on('request', (request) => {
+      const url = request.url();
+      if (blocked?.test(url)) request.abort();
+      else if (body && url.endsWith('/engine/quellark-engine.js')) request.respond({ contentType: 'text/javascript', body });
+      else request.continue();
+    });
   }
   await page.goto(server.url);
   await page.waitForSelector(blocked ? 'body[data-engine="error"]' : 'body[data-engine="idle"]', WAIT);
@@ -107,10 +115,6 @@ export async function playMove(page, uci, { drag = false } = {}) {
 export async function setField(page, selector, value) {
   await page.$eval(selector, (node) => { node.value = ''; });
   await page.type(selector, value);
-}
-
-export async function selectOption(page, selector, value) {
-  await page.select(selector, value);
 }
 
 export async function startGame(page, { color = 'w', clock = '5+3', minutes, increment, from = 'initial' } = {}) {
