@@ -50,16 +50,19 @@ test('the page opens ready for a first move as White, and plays the engine\'s an
 test('take back while the engine thinks stops it first and drops its move; after its answer it takes both back', async () => {
   const { page, errors, close } = await openPage();
   try {
-    await startGame(page, { color: 'w', clock: '3+2' });
+    // At 15+10 the engine thinks for many seconds: the take back surely comes during its thought.
+    await startGame(page, { color: 'w', clock: '15+10' });
     await clickMove(page, 'e2', 'e4');
     await waitForData(page, { engine: 'thinking' });
     await page.waitForSelector('#score[data-depth]', WAIT);
     await page.click('#takeback');
     await waitForData(page, { ply: 0, engine: 'idle', phase: 'playing', fen: START });
-    assertStoppedAfter(await uciLog(page), '> go wtime 180000 btime 180000 winc 2000 binc 2000');
+    assertStoppedAfter(await uciLog(page), '> go wtime 900000 btime 900000 winc 10000 binc 10000');
     assert.equal(await page.$$eval('#moves button', (buttons) => buttons.length), 0);
+    assert.equal(await text(page, '#status'), 'You play White: make your first move');
 
-    // The dropped bestmove never lands: the next answer belongs to the next move.
+    // After the engine has answered, a take back removes its move and the person's.
+    await startGame(page, { color: 'w', clock: '1+0' });
     await clickMove(page, 'd2', 'd4');
     await waitForData(page, { ply: 2 }, GAME_WAIT);
     const moves = await page.$$eval('#moves button', (buttons) => buttons.map((button) => button.dataset.uci));
