@@ -1,6 +1,6 @@
 // Drives the play page as a person does: mouse events on the board's squares, clicks on buttons,
 // text typed into fields. Every wait is for something the page shows, and generous.
-import { mkdir, readFile } from 'node:fs/promises';
+import { access, mkdir, readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launchBrowser, webRequire } from '../browser.mjs';
@@ -18,6 +18,9 @@ export const GAME_WAIT = { timeout: 240_000 };
 // `blocked` matches the URLs of requests that fail, as when a file is missing on the host;
 // `engineModule` is a file served in place of the engine's module.
 export async function openPage({ isolation = true, width = 1280, height = 900, blocked = null, engineModule = null } = {}) {
+  await access(path.join(SITE, 'index.html')).catch(() => {
+    throw new Error(`${SITE}/index.html is missing: build the site with scripts/build-web`);
+  });
   const server = await startServer({ root: SITE, isolation });
   const browser = await launchBrowser();
   const page = await browser.newPage();
