@@ -1,7 +1,6 @@
 // The shared behaviour cases (behaviour.cases, also run against the browser worker) through pipes.
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -11,7 +10,7 @@ namespace engine_test {
 namespace {
 
 struct Step {
-    std::string op;    // the step's first word: ">", ">>", "<", "<~", "search", ...
+    std::string op;    // the step's first word: ">", ">>", "<", "search", ...
     std::string text;  // the rest of the line, {spaces N} and escapes expanded where they apply
 };
 
@@ -21,10 +20,13 @@ struct Case {
 };
 
 std::string expand(std::string text, bool escapes) {
-    static const std::regex spaces(R"(\{spaces (\d+)\})");
-    std::smatch m;
-    while (std::regex_search(text, m, spaces))
-        text.replace(m.position(), m.length(), std::string(std::stoul(m[1]), ' '));
+    const std::string marker = "{spaces ";
+    for (std::size_t at; (at = text.find(marker)) != std::string::npos;) {
+        const std::size_t end = text.find('}', at);
+        if (end == std::string::npos) throw std::runtime_error("unclosed {spaces N} in " + text);
+        const std::size_t count = std::stoul(text.substr(at + marker.size(), end - at - marker.size()));
+        text.replace(at, end + 1 - at, std::string(count, ' '));
+    }
     if (!escapes) return text;
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -90,9 +92,6 @@ TEST_P(BehaviourCase, Runs) {
             ASSERT_TRUE(engine.send(step.text));
         } else if (step.op == "<") {
             EXPECT_EQ(next_line(milliseconds(10000)).value_or("<nothing>"), step.text);
-        } else if (step.op == "<~") {
-            const std::string line = next_line(milliseconds(10000)).value_or("<nothing>");
-            EXPECT_TRUE(std::regex_match(line, std::regex(step.text))) << line;
         } else if (step.op == "search") {
             SearchOutput search;
             search.lines = std::move(pending);
@@ -104,7 +103,7 @@ TEST_P(BehaviourCase, Runs) {
             last_bestmove = search.bestmove_line;
         } else if (step.op == "bestmove") {
             ASSERT_TRUE(last_bestmove);
-            EXPECT_TRUE(std::regex_match(*last_bestmove, std::regex(step.text))) << *last_bestmove;
+            EXPECT_EQ(*last_bestmove, step.text);
         } else if (step.op == "running") {
             const auto until = Clock::now() + number_or(step.text, 0);
             while (true) {

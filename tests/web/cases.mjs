@@ -108,11 +108,6 @@ export async function runCaseInPage(steps, mode, moduleUrl) {
           if (line !== step.text) throw new Error(`got ${JSON.stringify(line)}`);
           break;
         }
-        case '<~': {
-          const line = await takeLine();
-          if (line === null || !new RegExp(`^(?:${step.text})$`).test(line)) throw new Error(`got ${JSON.stringify(line)}`);
-          break;
-        }
         case 'search': {
           const search = await readSearch(pending, number(20000));
           pending = [];
@@ -121,7 +116,7 @@ export async function runCaseInPage(steps, mode, moduleUrl) {
           break;
         }
         case 'bestmove':
-          if (!new RegExp(`^(?:${step.text})$`).test(lastBestmove)) throw new Error(`got ${JSON.stringify(lastBestmove)}`);
+          if (lastBestmove !== step.text) throw new Error(`got ${JSON.stringify(lastBestmove)}`);
           break;
         case 'running': {
           const until = performance.now() + number(0);
