@@ -19,6 +19,12 @@ target_compile_definitions(quellark-fallback PRIVATE QUELLARK_WEB_ASYNCIFY)
 target_link_libraries(quellark-fallback PRIVATE quellark_uci)
 target_link_options(quellark-fallback PRIVATE ${web_common_link_options}
     -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=['web_read','web_yield']"
+    # Asyncify instruments what can be on the stack when the program suspends: by default every
+    # function with an indirect call, printf's and operator new's included. Here indirect calls
+    # count only in the add-list, the callers of the search's poll and release hooks (main holds
+    # the go command; think is listed for builds that do not inline it). Renaming them breaks
+    # "stop" in this build, which the browser behaviour tests catch.
+    -sASYNCIFY_IGNORE_INDIRECT=1 "-sASYNCIFY_ADD=['main','*think*','*search_node*','*quiesce*']"
     # A yield saves the locals of every frame of the search, the deepest line 64 plies and its
     # captures; the default 4 KB would overflow there.
     -sASYNCIFY_STACK_SIZE=262144)
