@@ -123,6 +123,8 @@ void init_tables() {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_cpu_init();
     hardware_popcount = __builtin_cpu_supports("popcnt");
+#elif defined(__wasm__)
+    hardware_popcount = true;  // i64.popcnt is one of WebAssembly's own instructions
 #endif
 }
 

@@ -63,7 +63,12 @@ constexpr int colour_of(int piece) { return piece & 1; }
 constexpr int make_piece(int type, int colour) { return type * 2 + colour; }
 // Whether a register holds a whole Bitboard. 32-bit targets form some 64-bit results from the two
 // 32-bit halves of a set instead: the same numbers with a fraction of the instructions.
+// WebAssembly has 64-bit integer instructions whatever the size of its pointers.
+#ifdef __wasm__
+constexpr bool WIDE_REGISTERS = true;
+#else
 constexpr bool WIDE_REGISTERS = sizeof(void*) >= 8;
+#endif
 
 // A 64-bit shift by a variable count takes several instructions on 32-bit targets; a table read
 // of the same bit takes two.
