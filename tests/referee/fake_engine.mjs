@@ -5,6 +5,7 @@
 //
 //   node fake_engine.mjs [FAULT [N]]
 //
+// The fault can also be set as a UCI option: "setoption name Fault value FAULT".
 // FAULT: none, illegal (bestmove a1a1), suffix (a legal move with a stray promotion letter),
 // ponder (an impossible ponder move), badpv (an impossible pv line), complain (an info string),
 // slow (answers after its whole clock), crash (exits at go), hang (never answers), badexit
@@ -12,7 +13,7 @@
 import { Chess } from 'chess.js';
 import { createInterface } from 'node:readline';
 
-const fault = process.argv[2] ?? 'none';
+let fault = process.argv[2] ?? 'none';
 const faultFrom = Number(process.argv[3] ?? 1);
 let goCount = 0;
 let board = new Chess();
@@ -90,6 +91,7 @@ createInterface({ input: process.stdin }).on('line', (line) => {
         say('id name Fake');
         say('uciok');
     } else if (command === 'isready') say('readyok');
+    else if (command === 'setoption' && words[1] === 'Fault' && words[2] === 'value') fault = words[3];
     else if (command === 'position') setPosition(words);
     else if (command === 'go') go(words);
     else if (command === 'quit') process.exit(fault === 'badexit' ? 1 : 0);

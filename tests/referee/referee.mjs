@@ -19,6 +19,8 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 
 const usage = `usage: node referee.mjs [options] ENGINE
   --engine2 CMD       opponent command (default: ENGINE again)
+  --option1 NAME=VAL  a UCI option for ENGINE, sent after uciok (repeatable)
+  --option2 NAME=VAL  the same for the opponent
   --games N           games to play (default 10)
   --tc BASE+INC       clock per side in milliseconds (default 2000+50)
   --openings FILE     start positions (default openings.txt beside this script)
@@ -265,10 +267,10 @@ function mergeStats(into, from) {
     return into;
 }
 
-async function startEngine(command, label, options) {
+async function startEngine(command, label, options, engineOptions) {
     const engine = new UciEngine(command, label);
     engine.start();
-    await engine.handshake(options.startMs);
+    await engine.handshake(options.startMs, engineOptions);
     return engine;
 }
 
@@ -277,6 +279,7 @@ async function runLane(options, lane, games, onRecord) {
     const stats = newStats(options.base);
     const labels = [`engine1#${lane}`, `engine2#${lane}`];
     const commands = [options.engine1, options.engine2];
+    const engineOptions = [options.options1, options.options2];
     const engines = [null, null];
 
     const drop = async (i) => {
@@ -290,7 +293,7 @@ async function runLane(options, lane, games, onRecord) {
             for (let i = 0; i < 2; i++) {
                 if (engines[i]) continue;
                 try {
-                    engines[i] = await startEngine(commands[i], labels[i], options);
+                    engines[i] = await startEngine(commands[i], labels[i], options, engineOptions[i]);
                 } catch (error) {
                     if (!(error instanceof EngineFailure)) throw error;
                     stats.crashes += 1;
@@ -435,6 +438,8 @@ function parseOptions(argv) {
         allowPositionals: true,
         options: {
             engine2: { type: 'string' },
+            option1: { type: 'string', multiple: true, default: [] },
+            option2: { type: 'string', multiple: true, default: [] },
             games: { type: 'string', default: '10' },
             tc: { type: 'string', default: '2000+50' },
             openings: { type: 'string', default: path.join(here, 'openings.txt') },
@@ -457,8 +462,15 @@ function parseOptions(argv) {
         if (!Number.isInteger(n) || n < 0) throw new Error(`--${name} wants a whole number, got ${values[name]}`);
         return n;
     };
+    const engineOptions = (name) => values[name].map((text) => {
+        const match = /^([^=]+)=(.*)$/.exec(text);
+        if (!match) throw new Error(`--${name} wants NAME=VALUE, got ${text}`);
+        return [match[1].trim(), match[2].trim()];
+    });
     const options = {
         engine1: positionals[0],
+        options1: engineOptions('option1'),
+        options2: engineOptions('option2'),
         engine2: values.engine2 ?? positionals[0],
         games: number('games'),
         base: Number(tc[1]),

@@ -93,6 +93,17 @@ test('an info string fails a strict run only', () => {
     assert.equal(referee(args).status, 0);
 });
 
+test('engine options reach their own engine only, after uciok', () => {
+    const args = ['--games', '2', '--max-plies', '6', '--openings', path.join(here, 'fixtures', 'open_game.txt')];
+    const second = referee([...args, '--option2', 'Fault=illegal', fake()]);
+    assert.equal(second.status, 1, second.output);
+    assert.equal(second.summary.illegalMoves, 2);
+    assert.deepEqual(second.summary.engine1, { wins: 2, draws: 0, losses: 0 }, 'engine2 loses as black and as white');
+    const first = referee([...args, '--option1', 'Fault = none', '--option2', 'Fault=none', fake('illegal')]);
+    assert.equal(first.status, 0, first.output);
+    assert.equal(referee([...args, '--option1', 'Fault', fake()]).status, 2);
+});
+
 test('an engine that cannot be started counts as a crash', () => {
     const { status, summary } = referee(['--games', '2', path.join(scratch, 'no-such-engine')]);
     assert.equal(status, 1);

@@ -105,11 +105,13 @@ export class UciEngine {
         });
     }
 
-    async handshake(timeoutMs) {
+    // `options`: [name, value] pairs, set between uciok and the first isready.
+    async handshake(timeoutMs, options = []) {
         this.send('uci');
         await this.waitFor((l) => l.text === 'uciok', performance.now() + timeoutMs, (l) => {
             if (l.text.startsWith('id name ')) this.name = l.text.slice(8).trim();
         });
+        for (const [name, value] of options) this.send(`setoption name ${name} value ${value}`);
         await this.ready(timeoutMs);
     }
 
