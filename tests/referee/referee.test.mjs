@@ -93,7 +93,7 @@ test('an info string fails a strict run only', () => {
     assert.equal(referee(args).status, 0);
 });
 
-test('engine options reach their own engine only, after uciok', () => {
+test('engine options reach their own engine only', () => {
     const args = ['--games', '2', '--max-plies', '6', '--openings', path.join(here, 'fixtures', 'open_game.txt')];
     const second = referee([...args, '--option2', 'Fault=illegal', fake()]);
     assert.equal(second.status, 1, second.output);
