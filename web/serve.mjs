@@ -14,6 +14,7 @@ const MIME_TYPES = {
   '.mjs': 'text/javascript; charset=utf-8',
   '.css': 'text/css; charset=utf-8',
   '.json': 'application/json',
+  '.map': 'application/json',
   '.wasm': 'application/wasm',
   '.svg': 'image/svg+xml',
   '.png': 'image/png',
@@ -51,11 +52,24 @@ export async function startServer({ root = 'build/web', port = 0, host = '127.0.
       response.end(text + '\n');
     };
     if (request.method !== 'GET' && request.method !== 'HEAD') return fail(405, 'method not allowed');
-    let file = resolveFile(base, new URL(request.url, 'http://localhost').pathname);
+    let url;
+    try {
+      url = new URL(request.url, 'http://localhost');
+    } catch {
+      return fail(400, 'bad request');
+    }
+    let file = resolveFile(base, url.pathname);
     if (!file) return fail(404, 'not found');
     try {
       let info = await stat(file);
       if (info.isDirectory()) {
+        // Relative links in the directory's page resolve against its address, which must end in a
+        // slash. One leading slash only, so that the address cannot name another host.
+        if (!url.pathname.endsWith('/')) {
+          const location = `/${url.pathname.replace(/^\/+/, '')}/${url.search}`;
+          response.writeHead(301, { ...headers, Location: location });
+          return response.end();
+        }
         file = path.join(file, 'index.html');
         info = await stat(file);
       }

@@ -108,6 +108,19 @@ describe('module error paths', () => {
     });
   }
 
+  test('terminate before the worker has started rejects ready', async () => {
+    const page = await openPage(isolated);
+    const outcome = await page.evaluate(async (moduleUrl) => {
+      const { QuellarkEngine } = await import(moduleUrl);
+      const engine = new QuellarkEngine();
+      engine.terminate();
+      const timeout = new Promise((resolve) => setTimeout(() => resolve('still pending after 10 s'), 10000));
+      return Promise.race([engine.ready.then(() => 'resolved', (error) => error.message), timeout]);
+    }, MODULE);
+    await page.close();
+    assert.match(outcome, /terminated before it started/);
+  });
+
   test('a browser without WebAssembly is a clear error', async () => {
     const page = await browser.newPage();
     // As in a browser that has it switched off; the page's scripts run after this.

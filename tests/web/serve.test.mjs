@@ -3,6 +3,7 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { request } from 'node:http';
+import { connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
@@ -17,6 +18,7 @@ before(async () => {
   writeFileSync(path.join(root, 'engine', 'quellark.wasm'), Buffer.from([0, 0x61, 0x73, 0x6d]));
   writeFileSync(path.join(root, 'engine', 'quellark.js'), 'export default 1;');
   writeFileSync(path.join(root, 'engine', 'index.html'), 'console');
+  writeFileSync(path.join(root, 'engine', 'quellark.js.map'), '{"version":3}');
   writeFileSync(path.join(scratch, 'secret.txt'), 'outside the root');
   isolated = await startServer({ root, isolation: true });
   plain = await startServer({ root, isolation: false });
@@ -52,6 +54,7 @@ test('files come with their MIME types, directories with their index.html', asyn
     ['/engine/', /^text\/html/, 'console'],
     ['/engine/quellark.wasm', /^application\/wasm$/, '\0asm'],
     ['/engine/quellark.js', /^text\/javascript/, 'export default 1;'],
+    ['/engine/quellark.js.map', /^application\/json$/, '{"version":3}'],
   ]) {
     const res = await get(isolated, file);
     assert.equal(res.status, 200, file);
@@ -85,4 +88,32 @@ test('only GET and HEAD', async () => {
   const head = await get(isolated, '/engine/quellark.wasm', 'HEAD');
   assert.equal(head.status, 200);
   assert.equal(head.body, '');
+});
+
+test('a directory named without its slash is redirected to it, so that its page finds its files', async () => {
+  for (const [rawPath, location] of [['/engine', '/engine/'], ['/engine?mode=x', '/engine/?mode=x'], ['/.//engine', '/engine/']]) {
+    const res = await get(isolated, rawPath);
+    assert.equal(res.status, 301, rawPath);
+    assert.equal(res.headers.location, location, rawPath);
+  }
+});
+
+// Bytes straight onto a socket: the request line as a broken client sends it.
+function rawRequest(server, text) {
+  return new Promise((resolve, reject) => {
+    const socket = connect(new URL(server.url).port, '127.0.0.1', () => socket.end(text));
+    let reply = '';
+    socket.setEncoding('latin1');
+    socket.on('data', (chunk) => (reply += chunk));
+    socket.on('end', () => resolve(reply));
+    socket.on('error', reject);
+  });
+}
+
+test('a malformed request gets an error and the server goes on serving', async () => {
+  for (const line of ['GET //[ HTTP/1.1', 'GET http://[ HTTP/1.1', 'GET /%zz HTTP/1.1']) {
+    const reply = await rawRequest(isolated, `${line}\r\nHost: x\r\nConnection: close\r\n\r\n`);
+    assert.match(reply, /^HTTP\/1\.1 4\d\d /, line);
+  }
+  assert.equal((await get(isolated, '/')).status, 200);
 });

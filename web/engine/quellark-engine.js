@@ -58,8 +58,11 @@ export class QuellarkEngine {
       this.mode = picked.mode;
       this.modeReason = picked.reason;
       if (typeof WebAssembly !== 'object') throw new Error('this browser has no WebAssembly, which the engine needs');
+      // Written out in full, as bundlers recognise a worker and bundle it with its files.
       const url = workerUrl ?? new URL('./quellark-worker.js', import.meta.url);
-      this.#worker = new Worker(url, { type: 'module' });
+      this.#worker = workerUrl
+        ? new Worker(workerUrl, { type: 'module' })
+        : new Worker(new URL('./quellark-worker.js', import.meta.url), { type: 'module' });
       this.#worker.onmessage = ({ data }) => this.#receive(data);
       // A worker script that is missing or does not parse reports here, without any detail.
       this.#worker.onerror = (event) => {
@@ -110,6 +113,8 @@ export class QuellarkEngine {
   // returns to its event loop, so nothing gentler reaches it).
   terminate() {
     this.#end();
+    // Whoever awaits `ready` learns that it will not come (no-op once it has).
+    this.#settle.reject(new Error('Quellark: the engine was terminated before it started'));
   }
 
   #receive(message) {
