@@ -105,8 +105,9 @@ test('the moves drawn follow the chances: the best most often, a bad one seldom'
   const level = choosing[0];
   const counts = Object.fromEntries(legalMoves.map((m) => [m, 0]));
   const random = seededRandom(7);
-  for (let i = 0; i < 400; i++) counts[(await chooseMove(game, level, fakeEngine(REPLY_SCORES).search, random)).move] += 1;
-  assert.ok(counts.e1g1 > counts.a2a3 && counts.a2a3 > counts.f3g5 && counts.f3g5 > counts.c4f7, JSON.stringify(counts));
+  for (let i = 0; i < 1000; i++) counts[(await chooseMove(game, level, fakeEngine(REPLY_SCORES).search, random)).move] += 1;
+  // Losses 0, 100, 190 and 370 centipawns.
+  assert.ok(counts.e1g1 > counts.f3g5 && counts.f3g5 > counts.h1g1 && counts.h1g1 > counts.c4f7, JSON.stringify(counts));
   assert.ok(counts.c4f7 > 0, 'the lowest level gives a piece away now and then');
 });
 

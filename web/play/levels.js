@@ -68,13 +68,13 @@ const QUICK = { moveMs: 1 };
 
 // The calibration fills rating and ratingError; the strength text is made from them.
 const LEVEL_TABLE = [
-  { moveMs: 1, temperature: 220, maxLoss: Infinity, rating: null, ratingError: null,
+  { moveMs: 1, temperature: 200, maxLoss: Infinity, rating: null, ratingError: null,
     description: 'Plays any reasonable-looking move, often a poor one, and now and then leaves a piece or more en prise. For a first game.' },
-  { moveMs: 1, temperature: 120, maxLoss: 500, rating: null, ratingError: null,
+  { moveMs: 1, temperature: 140, maxLoss: 600, rating: null, ratingError: null,
     description: 'Often misses the best move and sometimes loses a piece or a rook, but no queen at random.' },
-  { moveMs: 1, temperature: 60, maxLoss: 320, rating: null, ratingError: null,
+  { moveMs: 1, temperature: 90, maxLoss: 400, rating: null, ratingError: null,
     description: 'Plays sensibly but makes a small mistake in many moves and sometimes a real one.' },
-  { moveMs: 1, temperature: 25, maxLoss: 180, rating: null, ratingError: null,
+  { moveMs: 1, temperature: 40, maxLoss: 250, rating: null, ratingError: null,
     description: 'Mostly finds a good move and rarely loses more than a pawn by a mistake.' },
   { moveMs: 1, rating: null, ratingError: null,
     description: 'The engine at its shortest thought: it sees three to four moves ahead and never blunders by chance.' },

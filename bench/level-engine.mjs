@@ -1,0 +1,186 @@
+#!/usr/bin/env node
+// One of the play page's levels (web/play/levels.js) as a UCI engine, so that a match runner can
+// measure it: it reads UCI on stdin, lets the level choose each move with the native engine as
+// its search, and answers with the level's move.
+//
+//   node bench/level-engine.mjs [--speed F] [--seed N] LEVEL [ENGINE]
+//
+// ENGINE: the engine command (default build/release/quellark). --speed F: the speed of the engine
+// that the measurement stands for, relative to this one: every time in the go commands sent to
+// ENGINE is multiplied by F, so that it searches about as many nodes as an engine F times as fast
+// would in the full time (0.7 for the page's WebAssembly engine against the native one).
+// --seed N: the level's random choices repeat from game to game (default: Math.random).
+// The engine's name gets ", level N" added. Its answer to go is one info line with the score and
+// line of the move chosen, then the bestmove.
+import { spawn } from 'node:child_process';
+import { createInterface } from 'node:readline';
+import { createRequire } from 'node:module';
+import { fileURLToPath } from 'node:url';
+import { parseArgs } from 'node:util';
+import path from 'node:path';
+import { chooseMove, levelById, playerName, seededRandom } from '../web/play/levels.js';
+
+const root = path.dirname(path.dirname(fileURLToPath(import.meta.url)));
+// The rules come from the page's own copy of chess.js (npm ci in web/).
+const { Chess } = createRequire(path.join(root, 'web', 'package.json'))('chess.js');
+const START = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
+
+// The engine's clock figures, scaled; 0 stays 0 and nothing else falls to 0, which would mean
+// no clock at all.
+export function scaleGo(goLine, speed) {
+  return goLine.replace(/\b(wtime|btime|winc|binc) (\d+)/g, (_, word, ms) =>
+    `${word} ${Number(ms) === 0 ? 0 : Math.max(1, Math.floor(Number(ms) * speed))}`);
+}
+
+// The native engine, one search at a time.
+class Engine {
+  #child;
+  #waiting = null;  // { accept(line), resolve }
+  #info = null;
+  name = 'engine';
+  author = '';
+
+  constructor(command) {
+    const [program, ...args] = command.trim().split(/\s+/);
+    this.#child = spawn(program, args, { stdio: ['pipe', 'pipe', 'inherit'] });
+    this.exited = new Promise((resolve) => this.#child.on('exit', resolve));
+    this.#child.on('error', (error) => {
+      console.error(`level-engine: cannot run ${command}: ${error.message}`);
+      process.exit(1);
+    });
+    this.#child.on('exit', (code) => {
+      if (!this.quitting) {
+        console.error(`level-engine: the engine ended (status ${code})`);
+        process.exit(1);
+      }
+    });
+    createInterface({ input: this.#child.stdout }).on('line', (line) => this.#receive(line));
+  }
+
+  #receive(line) {
+    if (line.startsWith('id name ')) this.name = line.slice(8).trim();
+    if (line.startsWith('id author ')) this.author = line.slice(10).trim();
+    if (line.startsWith('info ') && / score cp /.test(line)) this.#info = line;
+    if (line.startsWith('info string')) process.stdout.write(line + '\n');
+    const waiting = this.#waiting;
+    if (waiting?.accept(line)) {
+      this.#waiting = null;
+      waiting.resolve(line);
+    }
+  }
+
+  send(line) {
+    this.#child.stdin.write(line + '\n');
+  }
+
+  ask(line, accept) {
+    return new Promise((resolve) => {
+      this.#waiting = { accept, resolve };
+      this.send(line);
+    });
+  }
+
+  async search(positionLine, goLine) {
+    this.send(positionLine);
+    this.#info = null;
+    const bestmove = (await this.ask(goLine, (l) => l.startsWith('bestmove'))).split(/\s+/)[1];
+    const words = (this.#info ?? '').trim().split(/\s+/);
+    const at = words.indexOf('pv');
+    return {
+      bestmove: bestmove === 'a1a1' ? null : bestmove,
+      score: Number(words[words.indexOf('cp') + 1] ?? 0),
+      pv: at < 0 ? [] : words.slice(at + 1),
+    };
+  }
+
+  async quit() {
+    this.quitting = true;
+    this.send('quit');
+    this.#child.stdin.end();
+    await this.exited;
+  }
+}
+
+// "position startpos|fen F... [moves m...]" as { fen, moves }.
+function parsePosition(words) {
+  const at = words.indexOf('moves');
+  const head = at < 0 ? words : words.slice(0, at);
+  const moves = at < 0 ? [] : words.slice(at + 1);
+  return { fen: head[0] === 'fen' ? head.slice(1).join(' ') : START, moves };
+}
+
+function parseClock(words) {
+  const number = (name) => {
+    const at = words.indexOf(name);
+    return at < 0 ? undefined : Number(words[at + 1]);
+  };
+  const clock = { wtime: number('wtime'), btime: number('btime'), winc: number('winc') ?? 0, binc: number('binc') ?? 0 };
+  return clock.wtime === undefined || clock.btime === undefined ? undefined : clock;
+}
+
+function legalMoves({ fen, moves }) {
+  const board = new Chess(fen);
+  for (const text of moves) board.move({ from: text.slice(0, 2), to: text.slice(2, 4), promotion: text[4] });
+  return board.moves({ verbose: true }).map((move) => move.lan);
+}
+
+async function main() {
+  const { values, positionals } = parseArgs({
+    allowPositionals: true,
+    options: { speed: { type: 'string', default: '1' }, seed: { type: 'string' } },
+  });
+  const level = levelById(positionals[0]);
+  const speed = Number(values.speed);
+  if (!level || positionals.length > 2 || !(speed > 0)) {
+    console.error('usage: node bench/level-engine.mjs [--speed F] [--seed N] LEVEL [ENGINE]  (LEVEL 1 to 8)');
+    process.exitCode = 2;
+    return;
+  }
+  const engine = new Engine(positionals[1] ?? path.join(root, 'build', 'release', 'quellark'));
+  await engine.ask('uci', (l) => l === 'uciok');
+  const random = values.seed === undefined ? Math.random : seededRandom(Number(values.seed));
+  const search = (positionLine, goLine) => engine.search(positionLine, scaleGo(goLine, speed));
+  const say = (line) => process.stdout.write(line + '\n');
+  let position = { fen: START, moves: [] };
+
+  const commands = {
+    uci: () => {
+      say(`id name ${playerName(engine.name, level)}`);
+      if (engine.author) say(`id author ${engine.author}`);
+      say('uciok');
+    },
+    isready: () => engine.ask('isready', (l) => l === 'readyok').then(() => say('readyok')),
+    ucinewgame: () => engine.send('ucinewgame'),
+    position: (words) => {
+      position = parsePosition(words);
+    },
+    go: async (words) => {
+      const choice = await chooseMove({ ...position, legalMoves: legalMoves(position), clock: parseClock(words) }, level, search, random);
+      say(`info score cp ${choice.score} pv ${choice.pv.join(' ')}`);
+      say(`bestmove ${choice.move}`);
+    },
+  };
+
+  // One command after the other, as they came: a go answers before the next line is read.
+  let queue = Promise.resolve();
+  const input = createInterface({ input: process.stdin });
+  input.on('line', (line) => {
+    const [word, ...words] = line.trim().split(/\s+/);
+    queue = queue.then(async () => {
+      if (word === 'quit') {
+        input.close();
+        return;
+      }
+      try {
+        await commands[word]?.(words);
+      } catch (error) {
+        say(`info string ${error.message}`);
+      }
+    });
+  });
+  await new Promise((resolve) => input.on('close', resolve));
+  await queue;
+  await engine.quit();
+}
+
+if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) main();
