@@ -33,7 +33,8 @@ test('the page opens ready for a first move as White, and plays the engine\'s an
     assert.equal(shown.phase, 'playing');
     assert.equal(shown.orientation, 'white');
     assert.equal(shown.fen, START);
-    assert.match(await text(page, '#engine-mode'), /fast mode .*cross-origin isolated/);
+    assert.match(await text(page, '#engine-mode summary + code'), /cross-origin isolated/);
+    assert.match(await text(page, '#engine-mode'), /^Engine: fast mode\. It thinks at full speed/);
     await screenshot(page, 'start');
     await playMove(page, 'e2e4', { drag: true });
     await waitForData(page, { ply: 2 }, GAME_WAIT);
@@ -182,7 +183,7 @@ test('analysis runs go infinite, follows the moves made on the board, and stops 
     const before = (await uciLog(page)).length;
     await clickMove(page, 'g1', 'f3');
     await waitForData(page, { ply: 1 });
-    await waitForLog(page, /^> position fen rnbqkbnr\/pppppppp\/8\/8\/8\/5N2\/PPPPPPPP\/RNBQKB1R b KQkq - 1 1$/, before);
+    await waitForLog(page, /^> position fen rnbqkbnr\/pppppppp\/8\/8\/8\/8\/PPPPPPPP\/RNBQKBNR w KQkq - 0 1 moves g1f3$/, before);
     await page.waitForFunction(() => /^1\.\.\. /.test(document.getElementById('pv').textContent), WAIT);
     let log = (await uciLog(page)).slice(before);
     assert.ok(log.indexOf('> stop') < log.findIndex((line) => line.startsWith('< bestmove')));
@@ -206,14 +207,16 @@ test('a bad FEN is refused with a message and the board stays as it was', async 
     await waitForData(page, { ply: 2 }, GAME_WAIT);
     const before = await data(page);
     for (const { fen, reason } of [
-      { fen: 'not a position', reason: /six space-delimited fields/ },
-      { fen: 'rnbq1bnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ - 0 1', reason: /king/ },
+      { fen: 'not a position', reason: /no field for the en-passant square/ },
+      { fen: 'rnbq1bnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ - 0 1', reason: /Black has 0 kings instead of one/ },
       { fen: '4k2R/8/8/8/8/8/8/4K3 w - - 0 1', reason: /Black is in check but it is White's move/ },
     ]) {
       await loadFen(page, fen);
-      await page.waitForSelector('#message:not([hidden])', WAIT);
-      const message = await text(page, '#message');
-      assert.match(message, /This FEN cannot be loaded/);
+      // The reason stands next to the field, which keeps what was typed.
+      await page.waitForSelector('#fen-problem:not([hidden])', WAIT);
+      const message = await text(page, '#fen-problem');
+      assert.match(message, /This position cannot be set up/);
+      assert.equal(await page.$eval('#fen-input', (node) => node.value), fen);
       assert.match(message, reason);
       const after = await data(page);
       assert.deepEqual([after.fen, after.ply, after.phase], [before.fen, before.ply, before.phase]);
@@ -231,8 +234,8 @@ test('a bad PGN is refused with a message and the board stays as it was', async 
     for (const pgn of ['1. e4 e5 2. Ke3 *', 'this is no game', '[Event "x"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Bxc6 Bxc6']) {
       await setField(page, '#pgn-input', pgn);
       await page.click('#load-pgn');
-      await page.waitForSelector('#message:not([hidden])', WAIT);
-      assert.match(await text(page, '#message'), /This PGN cannot be read/);
+      await page.waitForSelector('#pgn-problem:not([hidden])', WAIT);
+      assert.match(await text(page, '#pgn-problem'), /This PGN cannot be read/);
       const after = await data(page);
       assert.deepEqual([after.fen, after.ply, after.phase], [before.fen, before.ply, before.phase]);
     }
@@ -250,6 +253,7 @@ test('the PGN the page writes has its headers and reads back into the same game'
     await clickMove(page, 'c2', 'c4');
     await waitForData(page, { ply: 4 }, GAME_WAIT);
     await page.click('#resign');
+    await page.click('#resign-yes');
     await waitForData(page, { phase: 'over', result: '0-1', reason: 'resignation' });
     const written = await page.$eval('#pgn-output', (node) => node.value);
     const game = new Chess();
@@ -295,12 +299,13 @@ test('clicking a move and the arrow keys show the positions of the game', async 
     await page.keyboard.press('End');
     await waitForData(page, { viewPly: 6, fen: fens[6] });
 
-    // A move from an earlier position starts a new line there.
+    // A move from an earlier position starts a side line there, and the game keeps its moves.
     await page.keyboard.press('ArrowLeft');
     await waitForData(page, { viewPly: 5 });
     await clickMove(page, 'g8', 'f6');
     await waitForData(page, { ply: 6, lastMove: 'g8f6' });
-    assert.equal(await text(page, '#moves button[data-ply="6"]'), 'Nf6');
+    assert.equal(await text(page, '#moves button[aria-current="true"]'), '3… Nf6');
+    assert.match(await page.$eval('#pgn-output', (node) => node.value), /3\. d4 cxd4 \(3\.\.\. Nf6\) \*$/);
   } finally {
     await close();
   }

@@ -1,12 +1,14 @@
 // Bundles the play page into a directory of the static site (default build/web): index.html,
 // play.js and play.css, with chess.js, chessground and its piece images inside. The engine
-// module stays a file of its own in engine/ next to them, loaded when the page starts.
+// module stays a file of its own in engine/ next to them, loaded when the page starts. offline.js
+// registers sw.js, the service worker that keeps the site's files, written last with their list.
 //
 //   node web/play/build.mjs [OUTDIR]
 import * as esbuild from 'esbuild';
-import { copyFile, mkdir } from 'node:fs/promises';
+import { copyFile, mkdir, readdir } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { writeServiceWorker } from './precache.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const outDir = path.resolve(process.argv[2] ?? path.join(here, '../../build/web'));
@@ -26,8 +28,9 @@ const engineOutside = {
 await mkdir(outDir, { recursive: true });
 await esbuild.build({
   entryPoints: [
-    { in: path.join(here, 'app.js'), out: 'play' },
+    { in: path.join(here, 'main.js'), out: 'play' },
     { in: path.join(here, 'style.css'), out: 'play' },
+    { in: path.join(here, 'offline.js'), out: 'offline' },
   ],
   outdir: outDir,
   bundle: true,
@@ -39,4 +42,10 @@ await esbuild.build({
   logLevel: 'warning',
 });
 await copyFile(path.join(here, 'index.html'), path.join(outDir, 'index.html'));
+await copyFile(path.join(here, 'manifest.webmanifest'), path.join(outDir, 'manifest.webmanifest'));
+await mkdir(path.join(outDir, 'icons'), { recursive: true });
+for (const icon of (await readdir(path.join(here, 'icons'))).filter((name) => /\.(svg|png)$/.test(name))) {
+  await copyFile(path.join(here, 'icons', icon), path.join(outDir, 'icons', icon));
+}
+await writeServiceWorker(outDir);
 console.log(`play page: ${path.relative(process.cwd(), outDir) || '.'}/index.html`);

@@ -1,11 +1,19 @@
-// Two chess clocks, of which at most one runs; times in milliseconds.
+// Two chess clocks, of which at most one runs; times in milliseconds. The clock owns its tick
+// and its flag: `onFlag(color)` is called once, as soon as the running side's time is up, and a
+// move is timed when it is made, so a move after the flag fell is never accepted.
 export class GameClock {
-  constructor(baseMs, incrementMs) {
+  #timer = null;
+
+  // `onTick()` is called about ten times a second while a clock runs.
+  constructor({ baseMs, incrementMs, onFlag, onTick = () => {} }) {
     this.baseMs = baseMs;
     this.incrementMs = incrementMs;
+    this.onFlag = onFlag;
+    this.onTick = onTick;
     this.remaining = { w: baseMs, b: baseMs };
     this.running = null;
     this.since = 0;
+    this.flagged = null;
   }
 
   timeLeft(color) {
@@ -15,21 +23,45 @@ export class GameClock {
 
   start(color) {
     this.stop();
+    if (this.flagged) return;
     this.running = color;
     this.since = performance.now();
+    this.#timer = setInterval(() => this.#tick(), 100);
   }
 
   stop() {
+    clearInterval(this.#timer);
+    this.#timer = null;
     if (!this.running) return;
     this.remaining[this.running] = this.timeLeft(this.running);
     this.running = null;
   }
 
-  // The mover's clock stops and gets the increment; an untimed move (a person's first) gets none.
+  // `color` made a move: false when its time was up (the flag falls now, if no tick saw it yet);
+  // otherwise its clock stops and gets the increment. An untimed move gets none.
   moveMade(color) {
-    if (this.running !== color) return;
+    if (this.flagged || (this.running === color && this.timeLeft(color) <= 0)) {
+      this.#flag(color);
+      return false;
+    }
+    if (this.running !== color) return true;
     this.stop();
     this.remaining[color] += this.incrementMs;
+    return true;
+  }
+
+  #tick() {
+    const color = this.running;
+    if (color && this.timeLeft(color) <= 0) this.#flag(color);
+    else this.onTick();
+  }
+
+  #flag(color) {
+    if (this.flagged) return;
+    this.stop();
+    this.remaining[color] = 0;
+    this.flagged = color;
+    this.onFlag(color);
   }
 }
 

@@ -1,14 +1,25 @@
 // One engine, many wishes: the page asks for searches and stops at any moment, and this keeps
 // the engine's conversation in order. The engine reads nothing but `stop` and `ponderhit` while
 // it searches, so a new search always waits until the running one has answered with its
-// bestmove; the newest wish wins and every older one gets null.
+// bestmove; the newest wish wins and every older one gets null. An engine that does not finish
+// its handshake or answer a `stop` in time counts as failed, so that the page never waits forever.
 import { parseBestmove } from './uci.js';
+
+export const HANDSHAKE_MS = 20_000;
+export const STOP_MS = 5_000;
+
+// `promise`, or a rejection with `message` after `ms`.
+function within(promise, ms, message) {
+  let timer;
+  const late = new Promise((resolve, reject) => { timer = setTimeout(() => reject(new Error(message)), ms); });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
 
 export class EngineDriver {
   #engine = null;
   #started;
   #failure = null;
-  #search = null;  // { onInfo, cancelled, finish, done }
+  #search = null;  // { onInfo, cancelled, refused, informed, finish, done }
   #wish = 0;       // counts search and stop requests; only the newest may start a search
   #waiters = [];   // { test, resolve, reject } for handshake replies
 
@@ -42,13 +53,15 @@ export class EngineDriver {
         onError: (error) => this.#fail(error),
         onExit: () => this.#fail(new Error('the engine ended unexpectedly')),
       });
-      await this.#engine.ready;
-      const uciok = this.#expect((line) => line === 'uciok');
-      this.#send('uci');
-      await uciok;
-      const readyok = this.#expect((line) => line === 'readyok');
-      this.#send('isready');
-      await readyok;
+      await within((async () => {
+        await this.#engine.ready;
+        const uciok = this.#expect((line) => line === 'uciok');
+        this.#send('uci');
+        await uciok;
+        const readyok = this.#expect((line) => line === 'readyok');
+        this.#send('isready');
+        await readyok;
+      })(), HANDSHAKE_MS, `it did not finish its start-up within ${HANDSHAKE_MS / 1000} s`);
     } catch (error) {
       this.#fail(error);
       throw this.#failure;
@@ -80,11 +93,22 @@ export class EngineDriver {
     const search = this.#search;
     if (line.startsWith('bestmove')) {
       this.#search = null;
-      search?.finish(search.cancelled ? null : { move: parseBestmove(line) });
+      if (search?.refused) search.finish({ refused: search.refused });
+      else search?.finish(search.cancelled ? null : { move: parseBestmove(line) });
       this.onSearching(false);
     } else if (line.startsWith('info string ')) {
-      this.onInfoString(line.slice('info string '.length));
+      const text = line.slice('info string '.length);
+      // The engine refuses a position line before its search says anything; it then searches
+      // the position it had before, whose lines and move belong to no position the page asked.
+      if (search && !search.informed && !search.cancelled) {
+        search.refused = text;
+        search.cancelled = true;
+        this.#send('stop');
+      } else {
+        this.onInfoString(text);
+      }
     } else if (line.startsWith('info ') && search && !search.cancelled) {
+      search.informed = true;
       search.onInfo(line);
     }
     this.#waiters = this.#waiters.filter((waiter) => !(waiter.test(line) && (waiter.resolve(line), true)));
@@ -99,16 +123,22 @@ export class EngineDriver {
         search.cancelled = true;
         this.#send('stop');
       }
-      await search.done;
+      try {
+        await within(search.done, STOP_MS, `it did not answer stop within ${STOP_MS / 1000} s`);
+      } catch (error) {
+        this.#fail(error);
+        return false;
+      }
       if (wish !== this.#wish) return false;
     }
     return wish === this.#wish;
   }
 
   // Searches the position after `fen` and `moves` with `go` (e.g. "go wtime ... " or
-  // "go infinite"); `onInfo(line)` gets the search's info lines. Resolves with { move }, the
-  // bestmove's move (null when there is no legal move), or with null when the search was stopped,
-  // superseded, or the engine failed.
+  // "go infinite", or a function that makes it at the moment it is sent); `onInfo(line)` gets the
+  // search's info lines. Resolves with { move }, the bestmove's move (null when there is no legal
+  // move), with { refused } and the engine's words when it refused the position, or with null
+  // when the search was stopped, superseded, or the engine failed.
   async search({ fen, moves = [], go, onInfo }) {
     const wish = ++this.#wish;
     try {
@@ -119,9 +149,9 @@ export class EngineDriver {
     if (!(await this.#settle(wish)) || this.#failure) return null;
     let finish;
     const done = new Promise((resolve) => { finish = resolve; });
-    this.#search = { onInfo, cancelled: false, finish, done };
+    this.#search = { onInfo, cancelled: false, refused: null, informed: false, finish, done };
     this.#send(`position fen ${fen}${moves.length ? ' moves ' + moves.join(' ') : ''}`);
-    this.#send(go);
+    this.#send(typeof go === 'function' ? go() : go);
     this.onSearching(true);
     return done;
   }
@@ -130,5 +160,16 @@ export class EngineDriver {
   async stop() {
     const wish = ++this.#wish;
     await this.#settle(wish);
+  }
+
+  // Ends every search and tells the engine that a new game begins.
+  async newGame() {
+    const wish = ++this.#wish;
+    try {
+      await this.#started;
+    } catch {
+      return;
+    }
+    if (await this.#settle(wish) && !this.#failure) this.#send('ucinewgame');
   }
 }

@@ -1,0 +1,163 @@
+// The page's state and the few named actions that change it. The record (a Line) and the cursor
+// (the shown node) are the one source of truth; every change of the shown position goes through
+// jump(), which closes a pending promotion and moves the analysis along.
+import { Analysis } from './analysis.js';
+import { Game } from './game.js';
+import { Line } from './line.js';
+import { pgnDate, readPgn, writePgn } from './pgn.js';
+import { START_FEN, readFen } from './rules.js';
+
+export const ENGINE_NAME = 'Quellark 1.0';
+
+export class Controller {
+  game = null;      // the game against the engine, while one is on the board
+  record = null;    // a loaded game's outcome: { result, reason, text, termination }
+  headers = {};
+  orientation = 'white';
+  gameCount = 0;
+  version = 0;      // counts changes of the record, for the views that draw all of it
+  engine = { state: 'starting', failure: null };
+
+  // `board`: the board view; `redraw()`: draws the page at the next frame; `thinking`:
+  // { clear(), info(line, fen) } of the engine panel.
+  constructor({ driver, board, redraw, thinking }) {
+    Object.assign(this, { driver, board, redraw, thinking });
+    this.line = new Line(START_FEN);
+    this.cursor = this.line.root;
+    this.analysis = new Analysis({
+      driver, line: this.line, onStart: () => thinking.clear(), onInfo: thinking.info, onChange: redraw,
+    });
+  }
+
+  get playing() { return this.game?.phase === 'playing'; }
+  get outcome() { return this.game ? this.game.outcome : this.record; }
+
+  // The one door for "the shown position changed".
+  jump(node) {
+    this.board.closePromotion(null);
+    this.cursor = node;
+    this.analysis.follow(node);
+    this.redraw();
+  }
+
+  #setLine(line) {
+    this.line = this.analysis.line = line;
+    this.version++;
+  }
+
+  // Whether the person may move on the board in the shown position.
+  get movable() {
+    if (this.playing) return this.game.humanToMove && this.cursor === this.game.last;
+    return true;
+  }
+
+  userMove(from, to, promotion) {
+    const move = { from, to, promotion };
+    if (this.playing) {
+      if (!this.movable || !this.game.humanMove(move)) this.redraw();
+      return null;
+    }
+    // A game that stopped without a result (the engine failed) goes on as an analysis line.
+    if (this.game && this.result === '*') {
+      this.game = null;
+      this.headers = { ...this.headers, Event: 'Analysis' };
+    }
+    // A finished game stays as it ended: its last position takes no further move.
+    if (this.outcome && this.cursor === this.line.lastOf(this.line.root)) {
+      this.redraw();
+      return 'The game is over, so its last position takes no more moves. Step back to try another move in a side line, or start a new game from this position.';
+    }
+    const node = this.line.play(this.cursor, move);
+    if (!node) return this.redraw(), null;
+    this.version++;
+    this.jump(node);
+    return null;
+  }
+
+  async newGame({ fen = START_FEN, humanColor, timeControl }) {
+    if (this.playing) this.game.abandon('');
+    this.gameCount++;
+    this.record = null;
+    this.analysis.set(false, null);
+    this.#setLine(new Line(fen));
+    this.orientation = humanColor === 'w' ? 'white' : 'black';
+    this.headers = {
+      Event: 'Casual game against Quellark', Site: '?', Date: pgnDate(new Date()), Round: '?',
+      White: humanColor === 'w' ? 'You' : ENGINE_NAME, Black: humanColor === 'b' ? 'You' : ENGINE_NAME,
+    };
+    const game = new Game({
+      line: this.line, humanColor, timeControl, driver: this.driver,
+      onMove: (node) => { this.version++; this.jump(node); },
+      onChange: this.redraw, onInfo: this.thinking.info,
+    });
+    this.game = game;
+    this.thinking.clear();
+    this.jump(this.line.root);
+    await this.driver.newGame();
+    if (this.game !== game) return;
+    if (this.engine.failure) game.abandon('The game cannot start: the engine is not running');
+    else game.start();
+  }
+
+  // The engine stopped working: a running game ends, analysis is off.
+  engineFailed(error) {
+    this.engine = { state: 'error', failure: error };
+    this.analysis.set(false, this.cursor);
+    this.game?.abandon('The game cannot go on: the engine is not running');
+    this.redraw();
+  }
+
+  #leaveGame() {
+    if (this.playing) this.game.abandon('');
+    this.game = null;
+  }
+
+  // A position typed by the person; the problem in a player's words, or null when it is set up.
+  loadFen(text) {
+    const read = text.trim() ? readFen(text) : { problem: 'the field is empty' };
+    if (read.problem) return read.problem;
+    this.#leaveGame();
+    this.record = null;
+    this.#setLine(new Line(read.fen));
+    this.headers = { Event: 'Analysis', Site: '?', Date: pgnDate(new Date()), Round: '?', White: '?', Black: '?' };
+    this.thinking.clear();
+    this.jump(this.line.root);
+    return null;
+  }
+
+  loadPgn(text) {
+    let read;
+    try {
+      if (!text.trim()) throw new Error('the field is empty');
+      read = readPgn(text);
+    } catch (error) {
+      return error.message;
+    }
+    this.#leaveGame();
+    const { line, headers, result, comment } = read;
+    const { SetUp, FEN, Result, ...kept } = headers;
+    this.headers = kept;
+    this.#setLine(line);
+    const last = line.lastOf(line.root);
+    const names = `${headers.White ?? '?'} – ${headers.Black ?? '?'}`;
+    this.record = last.end ? { ...last.end, termination: headers.Termination ?? 'normal' }
+      : result !== '*' ? { result, reason: 'recorded', termination: headers.Termination ?? '',
+        text: `Game loaded: ${names}, ${result}${comment ? ` (${comment})` : ''}` }
+        : null;
+    this.thinking.clear();
+    this.jump(last);
+    return null;
+  }
+
+  get result() { return this.outcome?.result ?? '*'; }
+
+  pgn() {
+    const tc = this.game?.timeControl;
+    const headers = {
+      ...this.headers,
+      TimeControl: tc ? `${tc.baseMs / 1000}+${tc.incrementMs / 1000}` : this.headers.TimeControl ?? '-',
+      Termination: this.outcome?.termination || (this.game ? 'unterminated' : this.headers.Termination ?? 'unterminated'),
+    };
+    return writePgn(this.line, headers, this.result);
+  }
+}

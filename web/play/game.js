@@ -1,0 +1,163 @@
+// A game against the engine, kept on the record's main line: colours, clock, phase, one
+// outcome, and a token that changes whenever an answer the engine is working on would no longer
+// fit the game. Each side's first move is untimed; from its second move on a side's clock runs.
+import { GameClock } from './clock.js';
+import { COLOR_NAME, OTHER, canMate } from './rules.js';
+import { moveFromUci } from './uci.js';
+import { Chess } from 'chess.js';
+
+const winning = (color) => (color === 'w' ? '1-0' : '0-1');
+
+export class Game {
+  phase = 'playing';  // then 'over'
+  outcome = null;     // { result, reason, text, termination } once it is over
+  token = 0;
+  thinking = false;   // the engine is searching its move
+  takingBack = false;
+
+  // `onMove(node)`: a move was added to the game or taken back (node: the game's new last
+  // node); `onChange()`: anything else to draw; `onInfo(line, fen)`: the engine's search lines.
+  constructor({ line, humanColor, timeControl, driver, onMove, onChange, onInfo }) {
+    Object.assign(this, { line, humanColor, timeControl, driver, onMove, onChange, onInfo });
+    this.engineColor = OTHER[humanColor];
+    this.clock = new GameClock({ ...timeControl, onFlag: (color) => this.#flagFall(color), onTick: onChange });
+  }
+
+  get last() { return this.line.lastOf(this.line.root); }
+  get turn() { return this.last.fen.split(' ')[1]; }
+  get humanToMove() { return this.phase === 'playing' && this.turn === this.humanColor && !this.takingBack; }
+
+  start() {
+    const end = this.line.root.end;
+    if (end) this.#finish({ ...end, termination: 'normal' });
+    else if (this.turn === this.engineColor) this.#engineTurn();
+  }
+
+  // The person's move at the end of the game; null when it is not theirs to make now.
+  humanMove(move) {
+    if (!this.humanToMove) return null;
+    const node = this.line.play(this.last, move);
+    if (!node) return null;
+    if (!this.clock.moveMade(this.humanColor)) {
+      // Made after the flag fell: the game ended before it.
+      this.line.cut(node);
+      return null;
+    }
+    this.onMove(node);
+    if (node.end) this.#finish({ ...node.end, termination: 'normal' });
+    else this.#engineTurn();
+    return node;
+  }
+
+  // A side's clock runs only once it has made its first move of the game.
+  #startClock(color) {
+    if (this.line.mainline().some((node) => node.color === color)) this.clock.start(color);
+    else this.clock.stop();
+  }
+
+  #goCommand() {
+    const ms = (color) => Math.max(1, Math.floor(this.clock.timeLeft(color)));
+    const inc = this.clock.incrementMs;
+    return `go wtime ${ms('w')} btime ${ms('b')} winc ${inc} binc ${inc}`;
+  }
+
+  async #engineTurn() {
+    const token = this.token;
+    const before = this.last;
+    this.thinking = true;
+    this.onChange();
+    const answer = await this.driver.search({
+      fen: this.line.startFen,
+      moves: this.line.pathTo(before).map((node) => node.uci),
+      // The engine's clock starts as its go is sent, with the times of that moment.
+      go: () => {
+        const go = this.#goCommand();
+        this.#startClock(this.engineColor);
+        return go;
+      },
+      onInfo: (text) => this.onInfo(text, before.fen),
+    });
+    if (token !== this.token) return;
+    this.thinking = false;
+    if (!answer) return this.onChange();  // the engine failed: abandon() ends the game
+    if (answer.refused) {
+      return this.#finish({ result: '*', reason: 'engine-refused', termination: 'abandoned',
+        text: `The game cannot go on: the engine refused this position (it said "${answer.refused}")` });
+    }
+    if (!this.clock.moveMade(this.engineColor)) return;
+    const node = answer.move && this.line.play(before, moveFromUci(answer.move));
+    if (!node) {
+      return this.#finish({
+        result: winning(this.humanColor), reason: 'illegal-engine-move', termination: 'rules infraction',
+        text: `The engine sent ${answer.move ?? 'no move'}, which is not a legal move here, so the game ends: ${COLOR_NAME[this.humanColor]} wins`,
+      });
+    }
+    this.onMove(node);
+    if (node.end) return this.#finish({ ...node.end, termination: 'normal' });
+    this.#startClock(this.humanColor);
+    this.onChange();
+  }
+
+  #flagFall(color) {
+    const winner = OTHER[color];
+    const text = canMate(new Chess(this.last.fen), winner)
+      ? `${COLOR_NAME[winner]} wins on time`
+      : `Draw: ${COLOR_NAME[color]}'s time ran out, but ${COLOR_NAME[winner]} cannot mate`;
+    this.#finish({ result: text.startsWith('Draw') ? '1/2-1/2' : winning(winner), reason: 'time', termination: 'time forfeit', text });
+  }
+
+  resign() {
+    if (this.phase !== 'playing') return;
+    const winner = this.engineColor;
+    this.#finish({ result: winning(winner), reason: 'resignation', termination: 'normal',
+      text: `${COLOR_NAME[winner]} wins: ${COLOR_NAME[this.humanColor]} resigned` });
+  }
+
+  // The engine stopped working: the game cannot go on.
+  abandon(text) {
+    if (this.phase === 'playing') this.#finish({ result: '*', reason: 'engine-failure', termination: 'abandoned', text });
+  }
+
+  #finish(outcome) {
+    this.token++;
+    this.phase = 'over';
+    this.outcome = outcome;
+    this.last.comment = outcome.text;
+    this.clock.stop();
+    if (this.thinking || this.takingBack) {
+      this.thinking = this.takingBack = false;
+      this.driver.stop();
+    }
+    this.onChange();
+  }
+
+  // The plies a take back removes: the person's last move and the engine's answer if it came.
+  #takeBackPlies() {
+    if (this.phase !== 'playing' || this.takingBack) return 0;
+    const moves = this.line.mainline();
+    const plies = this.turn === this.humanColor ? 2 : 1;
+    return moves.length >= plies && moves[moves.length - plies].color === this.humanColor ? plies : 0;
+  }
+
+  get canTakeBack() { return this.#takeBackPlies() > 0; }
+
+  // A thinking engine is stopped first; its answer is thrown away through the token.
+  async takeBack() {
+    const plies = this.#takeBackPlies();
+    if (!plies) return;
+    const token = ++this.token;
+    this.takingBack = true;
+    this.clock.stop();
+    this.onChange();
+    await this.driver.stop();
+    if (token !== this.token) return;  // the game ended meanwhile
+    this.takingBack = this.thinking = false;
+    const moves = this.line.mainline();
+    const first = moves[moves.length - plies];
+    const node = first.parent;
+    this.line.cut(first);
+    this.onMove(node);
+    this.#startClock(this.humanColor);
+    this.onChange();
+  }
+}

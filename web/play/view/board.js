@@ -1,0 +1,76 @@
+// The board: chessground, drawn from the shown node, and the promotion dialog. Every change of
+// the shown position goes through draw(), which closes a pending promotion whose position is gone.
+import { Chessground } from 'chessground';
+import { legalDests } from '../rules.js';
+import { Chess } from 'chess.js';
+
+const BOARD_COLOR = { w: 'white', b: 'black' };
+
+// `onMove(from, to, promotion)`: the person made a move on the board; `onCancel()`: a promotion
+// was not chosen, and the board must be drawn again.
+export function createBoard({ element, dialog, onMove, onCancel }) {
+  let pending = null;  // { from, to, fen } while the dialog asks for the piece
+  let shownFen = null;
+
+  const ground = Chessground(element, {
+    coordinates: true,
+    autoCastle: true,
+    animation: { enabled: true, duration: 150 },
+    highlight: { lastMove: true, check: true },
+    movable: { free: false, showDests: true, events: { after: moved } },
+    premovable: { enabled: false },
+    draggable: { showGhost: true },
+  });
+
+  function moved(from, to) {
+    const piece = ground.state.pieces.get(to);
+    if (piece?.role === 'pawn' && (to[1] === '8' || to[1] === '1')) return ask(from, to, piece.color);
+    onMove(from, to);
+  }
+
+  function ask(from, to, color) {
+    pending = { from, to, fen: shownFen };
+    for (const piece of dialog.querySelectorAll('piece')) {
+      piece.classList.toggle('white', color === 'white');
+      piece.classList.toggle('black', color === 'black');
+    }
+    dialog.hidden = false;
+    document.body.dataset.promotion = 'open';
+    dialog.querySelector('button').focus();
+  }
+
+  // Closes the dialog; `role` plays the move with that piece, none cancels it.
+  function closePromotion(role) {
+    const move = pending;
+    if (!move) return;
+    pending = null;
+    dialog.hidden = true;
+    delete document.body.dataset.promotion;
+    if (role && move.fen === shownFen) onMove(move.from, move.to, role);
+    else onCancel();
+  }
+
+  dialog.addEventListener('click', (event) => {
+    const button = event.target.closest('button[data-role]');
+    closePromotion(button?.dataset.role ?? null);
+  });
+
+  // `node`: the shown one; `movable`: whether the person may move in it now.
+  function draw({ node, orientation, movable }) {
+    if (pending && node.fen !== pending.fen) closePromotion(null);
+    shownFen = node.fen;
+    const turn = BOARD_COLOR[node.fen.split(' ')[1]];
+    const canMove = movable && !pending;
+    ground.set({
+      // While the dialog asks, the pawn stays where the person put it.
+      ...(pending ? {} : { fen: node.fen.split(' ')[0] }),
+      orientation,
+      turnColor: turn,
+      check: node.check ? turn : false,
+      lastMove: node.uci ? [node.from, node.to] : undefined,
+      movable: { color: canMove ? turn : undefined, dests: canMove ? legalDests(new Chess(node.fen)) : new Map() },
+    });
+  }
+
+  return { draw, closePromotion, get promoting() { return pending !== null; } };
+}

@@ -1,0 +1,83 @@
+// Draws the page from the controller's state, at most once per animation frame.
+import { COLOR_NAME } from '../rules.js';
+import { $, drawClocks, drawMoves, markCurrent } from './panels.js';
+
+const moveButtons = new Map();  // button -> node, for the clicks on the move list
+export const nodeOfButton = (button) => moveButtons.get(button);
+
+function statusText(ctrl) {
+  const { game, cursor, line } = ctrl;
+  const turn = COLOR_NAME[cursor.fen.split(' ')[1]];
+  if (ctrl.playing) {
+    if (game.takingBack) return 'Taking back…';
+    if (game.turn === game.humanColor) {
+      if (!line.mainline().some((node) => node.color === game.humanColor)) {
+        return `You play ${COLOR_NAME[game.humanColor]}: make your first move`;
+      }
+      return cursor === game.last ? 'Your move' : 'Your move: press End (or ») to go back to the game';
+    }
+    return ctrl.engine.state === 'starting' ? 'Waiting for the engine to start…' : 'Quellark is thinking…';
+  }
+  const outcome = ctrl.outcome;
+  if (cursor.end && (!outcome || cursor !== line.lastOf(line.root))) return cursor.end.text;
+  if (outcome) {
+    if (!line.isMainline(cursor)) return `${outcome.text}. You are looking at a side line; the game stays as it ended.`;
+    return outcome.text;
+  }
+  return `Analysis board: ${turn} to move`;
+}
+
+function analysisText(ctrl) {
+  const { analysis } = ctrl;
+  if (analysis.state === 'over') return 'The game is over in this position: there is nothing to analyse.';
+  if (analysis.state === 'paused') return 'Analysis paused while the page is hidden; it goes on when you come back.';
+  if (analysis.state === 'refused') return `The engine could not analyse this position (it said "${analysis.refusal}").`;
+  return null;
+}
+
+function engineState(ctrl) {
+  const { driver, engine } = ctrl;
+  if (engine.failure) return 'error';
+  if (engine.state === 'starting') return 'starting';
+  if (driver.searching && ctrl.game?.thinking) return 'thinking';
+  if (driver.searching && ctrl.analysis.state === 'running') return 'analysing';
+  if (driver.searching) return 'stopping';
+  return 'idle';
+}
+
+let drawnRecord = '';
+
+export function drawPage(ctrl) {
+  const { cursor, line, game } = ctrl;
+  ctrl.board.draw({ node: cursor, orientation: ctrl.orientation, movable: ctrl.movable });
+  // The move list and the PGN change only with the record or the outcome.
+  const record = `${ctrl.version} ${ctrl.outcome?.text ?? ''}`;
+  if (drawnRecord !== record) {
+    drawnRecord = record;
+    drawMoves(line, moveButtons);
+    $('pgn-output').value = ctrl.pgn();
+  }
+  markCurrent(moveButtons, cursor);
+  drawClocks(game?.clock ?? null);
+  const last = line.lastOf(cursor);
+  Object.assign(document.body.dataset, {
+    fen: cursor.fen, turn: cursor.fen.split(' ')[1], ply: last.ply, viewPly: cursor.ply, lastMove: cursor.uci,
+    orientation: ctrl.orientation, phase: game ? game.phase : 'free', gameCount: ctrl.gameCount,
+    result: ctrl.result, reason: ctrl.outcome?.reason ?? '', engine: engineState(ctrl), analysis: ctrl.analysis.state,
+  });
+  $('board-column').dataset.orientation = ctrl.orientation;
+  $('status').textContent = statusText(ctrl);
+  const note = analysisText(ctrl);
+  if (note !== null) $('eval-summary').textContent = note;
+  const names = { w: ctrl.headers.White ?? '?', b: ctrl.headers.Black ?? '?' };
+  $('name-white').textContent = names.w === '?' ? 'White' : names.w;
+  $('name-black').textContent = names.b === '?' ? 'Black' : names.b;
+  $('takeback').disabled = !ctrl.playing || !game.canTakeBack;
+  $('resign').disabled = !ctrl.playing;
+  $('analyse').disabled = ctrl.playing || Boolean(ctrl.engine.failure);
+  $('analyse').checked = ctrl.analysis.on;
+  $('nav-first').disabled = $('nav-back').disabled = cursor === line.root;
+  $('nav-last').disabled = $('nav-forward').disabled = cursor.children.length === 0;
+  // A refused FEN stays in its field, next to the reason, until the shown position changes.
+  if (document.activeElement !== $('fen-input') && $('fen-problem').hidden) $('fen-input').value = cursor.fen;
+}
