@@ -1,0 +1,167 @@
+// The site on a plain static host, without the isolation headers, as a person meets it: the first
+// visit in the engine's fallback mode, every later one cross-origin isolated by the service worker
+// and without a network, and a new version of the site taking over whole.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { access, appendFile, cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { launchBrowser } from './browser.mjs';
+import { Chess, GAME_WAIT, SITE, WAIT, data, playMove, screenshot, waitForData } from './play-fixtures/page.mjs';
+import { startServer } from '../../web/serve.mjs';
+import { writeServiceWorker } from '../../web/play/precache.mjs';
+
+// A copy of the built site that a test may change, served without the isolation headers.
+async function plainHost(t) {
+  await access(path.join(SITE, 'sw.js')).catch(() => {
+    throw new Error(`${SITE}/sw.js is missing: build the site with scripts/build-web`);
+  });
+  const scratch = await mkdtemp(path.join(tmpdir(), 'quellark-offline-'));
+  const root = path.join(scratch, 'site');
+  await cp(SITE, root, { recursive: true });
+  const server = await startServer({ root, isolation: false });
+  const browser = await launchBrowser();
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1280, height: 900 });
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  // The engine's worker never idles in the fast mode, so it tells its mark on the console.
+  page.workerMarks = [];
+  page.on('console', (message) => {
+    const mark = /^engine worker mark (\S+)$/.exec(message.text());
+    if (mark) page.workerMarks.push(mark[1]);
+  });
+  t.after(async () => {
+    await browser.close();
+    await server.close();
+    await rm(scratch, { recursive: true, force: true });
+  });
+  return { scratch, root, server, page, errors };
+}
+
+// How the open page runs: isolated or not, the engine's mode, and its engine files' marks.
+async function shown(page) {
+  const state = await page.evaluate(async () => ({
+    isolated: crossOriginIsolated,
+    controlled: navigator.serviceWorker.controller !== null,
+    caches: await caches.keys(),
+    engineMark: (await import('./engine/quellark-engine.js')).siteMark ?? null,
+    pageMark: document.querySelector('meta[name="site-mark"]')?.content ?? null,
+  }));
+  return { ...state, workerMark: page.workerMarks.join() || null, mode: (await data(page)).mode };
+}
+
+async function load(page, url) {
+  page.workerMarks.length = 0;
+  await (url ? page.goto(url) : page.reload());
+  await page.waitForSelector('body[data-engine="idle"]', WAIT);
+}
+
+// Waits until the newest worker of the page's registration has settled, and says how.
+async function settledUpdate(page) {
+  return page.evaluate(async () => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    await registration.update().catch(() => {});
+    const worker = registration.installing ?? registration.waiting;
+    if (worker) {
+      // A worker left waiting stays 'installed'.
+      await new Promise((resolve) => {
+        const check = () => ['activated', 'redundant'].includes(worker.state) && resolve();
+        worker.addEventListener('statechange', check);
+        setTimeout(resolve, 60_000);
+        check();
+      });
+    }
+    return worker ? worker.state : 'no new worker';
+  });
+}
+
+// A move of the person's and the engine's answer, wherever the page's game stands.
+async function engineAnswers(page) {
+  const { ply, fen } = await data(page);
+  await playMove(page, new Chess(fen).moves({ verbose: true })[0].lan);
+  await waitForData(page, { ply: Number(ply) + 2 }, GAME_WAIT);
+}
+
+// A copy of the built site marked `mark` in its page and both engine scripts, with its own
+// service worker, as a new release would be.
+async function release(to, mark) {
+  await cp(SITE, to, { recursive: true });
+  const index = path.join(to, 'index.html');
+  await writeFile(index, (await readFile(index, 'utf8')).replace('<head>', `<head>\n<meta name="site-mark" content="${mark}">`));
+  await appendFile(path.join(to, 'engine/quellark-engine.js'), `\nexport const siteMark = '${mark}';\n`);
+  await appendFile(path.join(to, 'engine/quellark-worker.js'), `\nconsole.log('engine worker mark ${mark}');\n`);
+  return writeServiceWorker(to);
+}
+
+test('on a plain host the first visit runs in the fallback mode; later ones are isolated, also offline', { timeout: 300_000 }, async (t) => {
+  const { server, page, errors } = await plainHost(t);
+  await load(page, server.url);
+  let now = await shown(page);
+  assert.equal(now.isolated, false);
+  assert.equal(now.mode, 'fallback');
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, WAIT);
+  assert.equal((await data(page)).mode, 'fallback', 'no reload by itself');
+
+  await load(page);
+  now = await shown(page);
+  assert.equal(now.isolated, true, 'the service worker isolates the page');
+  assert.equal(now.mode, 'shared');
+  assert.equal(now.caches.length, 1);
+  await engineAnswers(page);
+
+  await server.close();
+  await load(page);
+  now = await shown(page);
+  assert.equal(now.isolated, true);
+  assert.equal(now.mode, 'shared');
+  await engineAnswers(page);
+  await screenshot(page, 'offline');
+  // The manifest and its icons are kept too, so the installed page has them offline.
+  const manifest = await page.evaluate(async () => {
+    const response = await fetch('manifest.webmanifest');
+    const { icons } = await response.json();
+    const found = await Promise.all(icons.map(async (icon) => (await fetch(icon.src)).ok));
+    return { sizes: icons.map((icon) => icon.sizes), found };
+  });
+  assert.deepEqual(manifest, { sizes: ['any', '192x192', '512x512'], found: [true, true, true] });
+  assert.deepEqual(errors, []);
+});
+
+test('a new version of the site takes over whole; one that is half uploaded is refused', { timeout: 300_000 }, async (t) => {
+  const { scratch, root, server, page, errors } = await plainHost(t);
+  await load(page, server.url);
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, WAIT);
+  const [first] = (await shown(page)).caches;
+
+  // The host gets version 2, all its files at once.
+  const second = await release(path.join(scratch, 'v2'), '2');
+  await cp(path.join(scratch, 'v2'), root, { recursive: true });
+  assert.equal(await settledUpdate(page), 'activated');
+  await load(page);
+  let now = await shown(page);
+  assert.deepEqual(
+    [now.pageMark, now.engineMark, now.workerMark, now.isolated, now.mode, now.caches],
+    ['2', '2', '2', true, 'shared', [first.replace(/\S+$/, second)]],
+    'the new page and engine, and the old version\'s files gone');
+  await engineAnswers(page);
+
+  // Version 3's worker arrives before its engine script: it must not install, and the page stays
+  // on version 2 whole.
+  const third = await release(path.join(scratch, 'v3'), '3');
+  await cp(path.join(scratch, 'v3/sw.js'), path.join(root, 'sw.js'));
+  assert.equal(await settledUpdate(page), 'redundant');
+  await load(page);
+  now = await shown(page);
+  assert.deepEqual([now.pageMark, now.engineMark, now.workerMark, now.caches.length], ['2', '2', '2', 1]);
+  await engineAnswers(page);
+
+  // With the rest of version 3 in place, it takes over.
+  await cp(path.join(scratch, 'v3'), root, { recursive: true });
+  assert.equal(await settledUpdate(page), 'activated');
+  await load(page);
+  now = await shown(page);
+  assert.deepEqual([now.pageMark, now.engineMark, now.workerMark, now.caches], ['3', '3', '3', [first.replace(/\S+$/, third)]]);
+  await screenshot(page, 'offline-update');
+  assert.deepEqual(errors, []);
+});

@@ -1,0 +1,42 @@
+// Writes the service worker into a built site: sw.js with the list of files it keeps, each with
+// its hash for the browser to check, and a version named from them all.
+import * as esbuild from 'esbuild';
+import { createHash } from 'node:crypto';
+import { readFile, readdir } from 'node:fs/promises';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const WORKER = 'sw.js';
+
+// Every file of the site but the worker itself and source maps, which only the developer tools
+// ask for and the web archive leaves out.
+async function siteFiles(dir, prefix = '') {
+  const files = [];
+  for (const entry of await readdir(dir, { withFileTypes: true })) {
+    const name = prefix + entry.name;
+    if (entry.isDirectory()) files.push(...await siteFiles(path.join(dir, entry.name), `${name}/`));
+    else if (entry.isFile() && name !== WORKER && !name.endsWith('.map')) files.push(name);
+  }
+  return files;
+}
+
+// Returns the version written.
+export async function writeServiceWorker(siteDir) {
+  const kept = [];
+  for (const file of (await siteFiles(siteDir)).sort()) {
+    const digest = createHash('sha384').update(await readFile(path.join(siteDir, file))).digest('base64');
+    kept.push([file, `sha384-${digest}`]);
+  }
+  const version = createHash('sha256').update(JSON.stringify(kept)).digest('hex').slice(0, 16);
+  await esbuild.build({
+    entryPoints: [path.join(here, WORKER)],
+    outfile: path.join(siteDir, WORKER),
+    format: 'iife',
+    minify: true,
+    target: ['chrome100', 'firefox100', 'safari15'],
+    define: { SITE_FILES: JSON.stringify(kept), SITE_VERSION: JSON.stringify(version) },
+    logLevel: 'warning',
+  });
+  return version;
+}
