@@ -1,0 +1,86 @@
+// The play page's record of the game: moves built once into a tree whose first children are the
+// game, side lines beside it, and PGN that reads back into the same tree.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { webRequire } from './browser.mjs';
+import { Line } from '../../web/play/line.js';
+import { readPgn, writePgn } from '../../web/play/pgn.js';
+import { START_FEN } from '../../web/play/rules.js';
+
+const { Chess } = webRequire('chess.js');
+const HEADERS = { Event: 'Test', Site: '?', Date: '2026.12.25', Round: '?', White: 'A', Black: 'B' };
+
+function playAll(line, from, sans) {
+  let node = from;
+  for (const san of sans) node = line.play(node, san);
+  return node;
+}
+
+test('each node holds its SAN, UCI, FEN and check, and the rules end where they end', () => {
+  const line = new Line(START_FEN);
+  const mate = playAll(line, line.root, ['f3', 'e5', 'g4', 'Qh4#']);
+  const chess = new Chess();
+  for (const san of ['f3', 'e5', 'g4', 'Qh4#']) chess.move(san);
+  assert.deepEqual([mate.san, mate.uci, mate.fen, mate.check, mate.ply], ['Qh4#', 'd8h4', chess.fen(), true, 4]);
+  assert.equal(mate.end.reason, 'checkmate');
+  assert.equal(mate.end.result, '0-1');
+  assert.equal(line.play(mate.parent, 'Qh4#'), mate, 'a move played again is the node it was');
+  assert.equal(line.play(line.root, 'e5'), null, 'an illegal move makes no node');
+});
+
+test('a threefold repetition counts the positions of its own line only', () => {
+  const line = new Line(START_FEN);
+  const shuffle = ['Nf3', 'Nf6', 'Ng1', 'Ng8'];
+  const twice = playAll(line, line.root, [...shuffle, ...shuffle]);
+  assert.equal(twice.end?.reason, 'threefold-repetition');
+  // A side line that reaches the same position once after the first shuffle is no repetition.
+  const side = playAll(line, line.root.children[0], ['Nc6', 'Ng1', 'Nb8']);
+  assert.equal(side.fen.split(' ').slice(0, 4).join(' '), twice.fen.split(' ').slice(0, 4).join(' '));
+  assert.equal(side.end, null);
+});
+
+test('side lines beside a finished game leave its moves and result, and read back the same', () => {
+  const { line } = readPgn('1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 0-1');
+  const e5 = line.root.children[0].children[0];
+  playAll(line, e5, ['Nc3', 'Nf6', 'f4']);        // 2. Nc3 instead of 2. Nf3
+  playAll(line, line.root, ['d4', 'd5']);          // 1. d4 instead of 1. e4
+  playAll(line, e5.children[1], ['Bc5']);          // 2... Bc5 inside the side line
+  const written = writePgn(line, HEADERS, '0-1');
+  assert.match(written, /\n\n1\. e4 \(1\. d4 d5\) 1\.\.\. e5 2\. Nf3 \(2\. Nc3 Nf6 \(2\.\.\. Bc5\) 3\. f4\) 2\.\.\. Nc6 3\. Bb5 a6\s0-1$/);
+  assert.deepEqual(line.mainline().map((node) => node.san), ['e4', 'e5', 'Nf3', 'Nc6', 'Bb5', 'a6']);
+  const again = readPgn(written);
+  assert.equal(again.result, '0-1');
+  assert.equal(writePgn(again.line, again.headers, again.result), written);
+});
+
+test('PGN from a set-up position, with comments, NAGs and castling written with zeros', () => {
+  const fen = 'r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 30';
+  const text = `[Event "x"]\n[SetUp "1"]\n[FEN "${fen}"]\n\n{Start} 30. 0-0 $1 {short} (30. O-O-O! Kf8) 30... Kd7 1/2-1/2`;
+  const { line, headers, result } = readPgn(text);
+  assert.equal(line.startFen, fen);
+  assert.equal(headers.Event, 'x');
+  assert.equal(result, '1/2-1/2');
+  const castle = line.root.children[0];
+  assert.deepEqual([castle.san, castle.comment, line.root.comment], ['O-O', 'short', 'Start']);
+  const written = writePgn(line, { Event: 'x' }, result);
+  assert.match(written, /\[SetUp "1"\]\n\[FEN "r3k2r\/8\/8\/8\/8\/8\/8\/R3K2R w KQkq - 0 30"\]/);
+  assert.match(written, /\{Start\} 30\. O-O \{short\} \(30\. O-O-O Kf8\) 30\.\.\. Kd7 1\/2-1\/2$/);
+  assert.equal(writePgn(readPgn(written).line, { Event: 'x' }, result), written);
+  // chess.js reads the main line of what the page writes.
+  const chess = new Chess();
+  chess.loadPgn(written);
+  assert.deepEqual(chess.history(), ['O-O', 'Kd7']);
+});
+
+test('a PGN that cannot be read says why in a player\'s words', () => {
+  for (const [text, reason] of [
+    ['1. e4 e5 2. Ke3 *', /^move 2 for White, "Ke3", is not a legal move in that position$/],
+    ['1. e4 (1. d4 d5 *', /side line "\(" is never closed/],
+    ['1. e4 e5) *', /"\)" closes no side line/],
+    ['1. e4 {unclosed', /comment opened with \{ is never closed/],
+    ['[FEN "8/8/8/8/8/8/8/8 w - - 0 1"]\n\n*', /starting position \(the FEN header\) cannot be set up: White has 0 kings/],
+    ['1. e4 e5 1-0 2. Nf3', /more after the result 1-0/],
+  ]) {
+    assert.throws(() => readPgn(text), (error) => reason.test(error.message), text);
+  }
+});
