@@ -26,21 +26,21 @@ async function plainHost(t) {
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   // The engine's worker never idles in the fast mode, so it tells its mark on the console.
-  page.workerMarks = [];
+  const workerMarks = [];
   page.on('console', (message) => {
     const mark = /^engine worker mark (\S+)$/.exec(message.text());
-    if (mark) page.workerMarks.push(mark[1]);
+    if (mark) workerMarks.push(mark[1]);
   });
   t.after(async () => {
     await browser.close();
     await server.close();
     await rm(scratch, { recursive: true, force: true });
   });
-  return { scratch, root, server, page, errors };
+  return { scratch, root, server, page, errors, workerMarks };
 }
 
 // How the open page runs: isolated or not, the engine's mode, and its engine files' marks.
-async function shown(page) {
+async function shown({ page, workerMarks }) {
   const state = await page.evaluate(async () => ({
     isolated: crossOriginIsolated,
     controlled: navigator.serviceWorker.controller !== null,
@@ -48,11 +48,11 @@ async function shown(page) {
     engineMark: (await import('./engine/quellark-engine.js')).siteMark ?? null,
     pageMark: document.querySelector('meta[name="site-mark"]')?.content ?? null,
   }));
-  return { ...state, workerMark: page.workerMarks.join() || null, mode: (await data(page)).mode };
+  return { ...state, workerMark: workerMarks.join() || null, mode: (await data(page)).mode };
 }
 
-async function load(page, url) {
-  page.workerMarks.length = 0;
+async function load({ page, workerMarks }, url) {
+  workerMarks.length = 0;
   await (url ? page.goto(url) : page.reload());
   await page.waitForSelector('body[data-engine="idle"]', WAIT);
 }
@@ -95,24 +95,25 @@ async function release(to, mark) {
 }
 
 test('on a plain host the first visit runs in the fallback mode; later ones are isolated, also offline', { timeout: 300_000 }, async (t) => {
-  const { server, page, errors } = await plainHost(t);
-  await load(page, server.url);
-  let now = await shown(page);
+  const host = await plainHost(t);
+  const { server, page, errors } = host;
+  await load(host, server.url);
+  let now = await shown(host);
   assert.equal(now.isolated, false);
   assert.equal(now.mode, 'fallback');
   await page.waitForFunction(() => navigator.serviceWorker.controller !== null, WAIT);
   assert.equal((await data(page)).mode, 'fallback', 'no reload by itself');
 
-  await load(page);
-  now = await shown(page);
+  await load(host);
+  now = await shown(host);
   assert.equal(now.isolated, true, 'the service worker isolates the page');
   assert.equal(now.mode, 'shared');
   assert.equal(now.caches.length, 1);
   await engineAnswers(page);
 
   await server.close();
-  await load(page);
-  now = await shown(page);
+  await load(host);
+  now = await shown(host);
   assert.equal(now.isolated, true);
   assert.equal(now.mode, 'shared');
   await engineAnswers(page);
@@ -129,17 +130,18 @@ test('on a plain host the first visit runs in the fallback mode; later ones are 
 });
 
 test('a new version of the site takes over whole; one that is half uploaded is refused', { timeout: 300_000 }, async (t) => {
-  const { scratch, root, server, page, errors } = await plainHost(t);
-  await load(page, server.url);
+  const host = await plainHost(t);
+  const { scratch, root, server, page, errors } = host;
+  await load(host, server.url);
   await page.waitForFunction(() => navigator.serviceWorker.controller !== null, WAIT);
-  const [first] = (await shown(page)).caches;
+  const [first] = (await shown(host)).caches;
 
   // The host gets version 2, all its files at once.
   const second = await release(path.join(scratch, 'v2'), '2');
   await cp(path.join(scratch, 'v2'), root, { recursive: true });
   assert.equal(await settledUpdate(page), 'activated');
-  await load(page);
-  let now = await shown(page);
+  await load(host);
+  let now = await shown(host);
   assert.deepEqual(
     [now.pageMark, now.engineMark, now.workerMark, now.isolated, now.mode, now.caches],
     ['2', '2', '2', true, 'shared', [first.replace(/\S+$/, second)]],
@@ -151,16 +153,16 @@ test('a new version of the site takes over whole; one that is half uploaded is r
   const third = await release(path.join(scratch, 'v3'), '3');
   await cp(path.join(scratch, 'v3/sw.js'), path.join(root, 'sw.js'));
   assert.equal(await settledUpdate(page), 'redundant');
-  await load(page);
-  now = await shown(page);
+  await load(host);
+  now = await shown(host);
   assert.deepEqual([now.pageMark, now.engineMark, now.workerMark, now.caches.length], ['2', '2', '2', 1]);
   await engineAnswers(page);
 
   // With the rest of version 3 in place, it takes over.
   await cp(path.join(scratch, 'v3'), root, { recursive: true });
   assert.equal(await settledUpdate(page), 'activated');
-  await load(page);
-  now = await shown(page);
+  await load(host);
+  now = await shown(host);
   assert.deepEqual([now.pageMark, now.engineMark, now.workerMark, now.caches], ['3', '3', '3', [first.replace(/\S+$/, third)]]);
   await screenshot(page, 'offline-update');
   assert.deepEqual(errors, []);
