@@ -103,6 +103,10 @@ test('on a plain host the first visit runs in the fallback mode; later ones are 
   assert.equal(now.mode, 'fallback');
   await page.waitForFunction(() => navigator.serviceWorker.controller !== null, WAIT);
   assert.equal((await data(page)).mode, 'fallback', 'no reload by itself');
+  // Chromium's own judgement of the manifest, its icons and the worker.
+  const devtools = await page.createCDPSession();
+  assert.deepEqual((await devtools.send('Page.getAppManifest')).errors, []);
+  assert.deepEqual((await devtools.send('Page.getInstallabilityErrors')).installabilityErrors, [], 'installable');
 
   await load(host);
   now = await shown(host);
