@@ -16,14 +16,20 @@ export const WAIT = { timeout: 60_000 };
 export const GAME_WAIT = { timeout: 240_000 };
 
 // `blocked` matches the URLs of requests that fail, as when a file is missing on the host;
-// `engineModule` is a file served in place of the engine's module.
-export async function openPage({ isolation = true, width = 1280, height = 900, blocked = null, engineModule = null } = {}) {
+// `engineModule` is a file served in place of the engine's module; `knobs` are put in
+// window.engineKnobs before the page runs; `ready` is the selector waited for (null: none);
+// `browserArgs` are further Chromium switches.
+export async function openPage({
+  isolation = true, width = 1280, height = 900, blocked = null, engineModule = null, knobs = null,
+  ready = undefined, browserArgs = [],
+} = {}) {
   await access(path.join(SITE, 'index.html')).catch(() => {
     throw new Error(`${SITE}/index.html is missing: build the site with scripts/build-web`);
   });
   const server = await startServer({ root: SITE, isolation });
-  const browser = await launchBrowser();
+  const browser = await launchBrowser(browserArgs);
   const page = await browser.newPage();
+  if (knobs) await page.evaluateOnNewDocument((knobs) => { window.engineKnobs = knobs; }, knobs);
   await page.setViewport({ width, height });
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
@@ -44,9 +50,12 @@ export async function openPage({ isolation = true, width = 1280, height = 900, b
     });
   }
   await page.goto(server.url);
-  await page.waitForSelector(blocked ? 'body[data-engine="error"]' : 'body[data-engine="idle"]', WAIT);
+  const selector = ready === undefined ? (blocked ? 'body[data-engine="error"]' : 'body[data-engine="idle"]') : ready;
+  if (selector) await page.waitForSelector(selector, WAIT);
   return {
     page,
+    server,
+    browser,
     errors,
     outside,
     async close() {
