@@ -132,3 +132,36 @@ describe('module error paths', () => {
     assert.equal(result.reported, result.outcome);
   });
 });
+
+describe('the plain worker', () => {
+  let server;
+  before(async () => { server = await startServer({ root: SITE, isolation: false }); });
+  after(async () => { await server?.close(); });
+
+  test('takes command strings and posts line strings; a message that is not a string is an error event and changes nothing', async () => {
+    const page = await openPage(server);
+    const result = await page.evaluate(() => new Promise((resolve) => {
+      const lines = [], errors = [];
+      const worker = new Worker('/engine/quellark-uci-worker.js', { type: 'module' });
+      const done = (outcome) => { worker.terminate(); resolve({ outcome, lines, errors }); };
+      setTimeout(() => done('no bestmove within 60 s'), 60000);
+      worker.onerror = (event) => { event.preventDefault(); errors.push(event.message); };
+      worker.onmessage = ({ data }) => {
+        lines.push(data);
+        if (data === 'uciok') {
+          worker.postMessage({ command: 'isready' });
+          worker.postMessage('position fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - -');
+          worker.postMessage('go wtime 2000 btime 2000');
+        } else if (typeof data === 'string' && data.startsWith('bestmove')) done(null);
+      };
+      worker.postMessage('uci');
+    }));
+    await page.close();
+    assert.equal(result.outcome, null);
+    assert.ok(result.lines.every((line) => typeof line === 'string'));
+    assert.deepEqual(result.lines.slice(0, 3), ['id name Quellark 1.0 QZ', 'id author Dorvanek', 'uciok']);
+    assert.equal(result.lines.at(-1), 'bestmove d1d8');
+    assert.equal(result.errors.length, 1);
+    assert.match(result.errors[0], /a command must be a string, not object/);
+  });
+});
