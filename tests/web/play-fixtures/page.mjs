@@ -17,11 +17,12 @@ export const GAME_WAIT = { timeout: 240_000 };
 
 // `blocked` matches the URLs of requests that fail, as when a file is missing on the host;
 // `engineModule` is a file served in place of the engine's module; `knobs` are put in
-// window.engineKnobs before the page runs; `ready` is the selector waited for (null: none);
-// `browserArgs` are further Chromium switches.
+// window.engineKnobs before the page runs; `init` is a function run in the page before its own
+// scripts; `ready` is the selector waited for (null: none); `browserArgs` are further Chromium
+// switches.
 export async function openPage({
   isolation = true, width = 1280, height = 900, blocked = null, engineModule = null, knobs = null,
-  ready = undefined, browserArgs = [],
+  init = null, ready = undefined, browserArgs = [],
 } = {}) {
   await access(path.join(SITE, 'index.html')).catch(() => {
     throw new Error(`${SITE}/index.html is missing: build the site with scripts/build-web`);
@@ -30,6 +31,7 @@ export async function openPage({
   const browser = await launchBrowser(browserArgs);
   const page = await browser.newPage();
   if (knobs) await page.evaluateOnNewDocument((knobs) => { window.engineKnobs = knobs; }, knobs);
+  if (init) await page.evaluateOnNewDocument(init);
   await page.setViewport({ width, height });
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
