@@ -51,8 +51,10 @@ function startEngine() {
 // The bench's positions, from its source, with the constants of src/ that it names.
 function benchPositions() {
   const body = /BENCH_POSITIONS\s*\[\s*\]\s*=\s*\{(.*?)\};/s.exec(readFileSync(path.join(ROOT, 'tools/bench.cpp'), 'utf8'))[1];
-  const headers = readdirSync(path.join(ROOT, 'src'), { recursive: true }).filter((name) => name.endsWith('.h'))
-    .map((name) => readFileSync(path.join(ROOT, 'src', name), 'utf8')).join('\n');
+  // One level of subsystem folders; Node.js 18's readdirSync has no recursive walk.
+  const headers = readdirSync(path.join(ROOT, 'src'), { withFileTypes: true }).filter((entry) => entry.isDirectory())
+    .flatMap((dir) => readdirSync(path.join(ROOT, 'src', dir.name)).filter((name) => name.endsWith('.h'))
+      .map((name) => readFileSync(path.join(ROOT, 'src', dir.name, name), 'utf8'))).join('\n');
   return body.replace(/\/\/[^\n]*/g, '').split(',').map((item) => item.trim()).filter(Boolean).map((item) => {
     const literal = /^"(.*)"$/.exec(item);
     if (literal) return literal[1];

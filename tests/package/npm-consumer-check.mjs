@@ -1,6 +1,6 @@
 // Loads the pages of the scratch npm consumer (tests/package/npm-consumer, installed from the
-// packed tarball and built by tests/package/check) in headless Chromium: the page bundled by Vite
-// and the one bundled by esbuild, each served with and without the isolation headers, start the
+// packed tarball and built by tests/package/check) in headless Chromium: the pages bundled by
+// Vite, esbuild and webpack, each served with and without the isolation headers, start the
 // engine in the mode that fits and get a bestmove; the plain-worker page plays a move with string
 // messages only. Usage: node tests/package/npm-consumer-check.mjs CONSUMER_DIR
 import path from 'node:path';
@@ -17,6 +17,8 @@ const runs = [
   ['Vite bundle', 'dist-vite', '', false, 'fallback'],
   ['esbuild bundle', 'dist-esbuild', '', true, 'shared'],
   ['esbuild bundle', 'dist-esbuild', '', false, 'fallback'],
+  ['webpack bundle', 'dist-webpack', '', true, 'shared'],
+  ['webpack bundle', 'dist-webpack', '', false, 'fallback'],
   ['plain worker', '.', 'plain.html', false, null],
 ];
 

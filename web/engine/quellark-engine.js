@@ -58,8 +58,9 @@ export class QuellarkEngine {
       this.mode = picked.mode;
       this.modeReason = picked.reason;
       if (typeof WebAssembly !== 'object') throw new Error('this browser has no WebAssembly, which the engine needs');
-      // Written out in full, as bundlers recognise a worker and bundle it with its files.
-      const url = workerUrl ?? new URL('./quellark-worker.js', import.meta.url);
+      // Written out in full, as bundlers recognise a worker and bundle it with its files; the
+      // only such address in this module, or a bundler would copy the worker once more unbundled.
+      const url = workerUrl ?? 'quellark-worker.js';
       this.#worker = workerUrl
         ? new Worker(workerUrl, { type: 'module' })
         : new Worker(new URL('./quellark-worker.js', import.meta.url), { type: 'module' });
