@@ -72,7 +72,9 @@ test('each side\'s first move is untimed, as White and as Black, and again after
     await clickMove(page, 'c7', 'c6');
     await waitForData(page, { ply: 3 }, GAME_WAIT);
     go = (await gos(page)).at(-1);
-    assert.match(go, new RegExp(`^> go wtime \\d+ btime ${black} winc 0 binc 0$`), 'the first move after taking back to it is untimed');
+    // Untimed: Black's clock as it was after the take back (shown rounded, sent cut).
+    const btime = Number(go.match(/^> go wtime \d+ btime (\d+) winc 0 binc 0$/)?.[1]);
+    assert.ok(Math.abs(btime - Number(black)) <= 1, `the first move after taking back to it is untimed: ${go}, ${black}`);
   } finally {
     await close();
   }
@@ -90,7 +92,8 @@ test('the engine\'s start-up is not charged to its clock, and go carries the tim
     const go = (await gos(page)).at(-1).match(/^> go wtime (\d+) btime (\d+) winc 3000 binc 3000$/);
     assert.ok(go, 'a timed go');
     assert.equal(Number(go[2]), 300000, 'the engine\'s clock as it was when go was sent');
-    assert.equal(Number(go[1]), white, 'White\'s clock as it stopped with the move, increment included');
+    // The page shows whole milliseconds rounded, go sends them cut.
+    assert.ok(Math.abs(Number(go[1]) - white) <= 1, `White's clock as it stopped with the move, increment included: ${go[1]}, ${white}`);
   } finally {
     await close();
   }

@@ -18,10 +18,10 @@ export class Controller {
   version = 0;      // counts changes of the record, for the views that draw all of it
   engine = { state: 'starting', failure: null };
 
-  // `board`: the board view; `redraw()`: draws the page at the next frame; `thinking`:
-  // { clear(), info(line, fen) } of the engine panel.
-  constructor({ driver, board, redraw, thinking }) {
-    Object.assign(this, { driver, board, redraw, thinking });
+  // `board`: the board view; `redraw()`: draws the page at the next frame; `tick()`: draws the
+  // clocks; `thinking`: { clear(), info(line, fen) } of the engine panel.
+  constructor({ driver, board, redraw, tick, thinking }) {
+    Object.assign(this, { driver, board, redraw, tick, thinking });
     this.line = new Line(START_FEN);
     this.cursor = this.line.root;
     this.analysis = new Analysis({
@@ -88,7 +88,7 @@ export class Controller {
     const game = new Game({
       line: this.line, humanColor, timeControl, driver: this.driver,
       onMove: (node) => { this.version++; this.jump(node); },
-      onChange: this.redraw, onInfo: this.thinking.info,
+      onChange: this.redraw, onTick: this.tick, panel: this.thinking,
     });
     this.game = game;
     this.thinking.clear();

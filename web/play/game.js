@@ -16,11 +16,12 @@ export class Game {
   takingBack = false;
 
   // `onMove(node)`: a move was added to the game or taken back (node: the game's new last
-  // node); `onChange()`: anything else to draw; `onInfo(line, fen)`: the engine's search lines.
-  constructor({ line, humanColor, timeControl, driver, onMove, onChange, onInfo }) {
-    Object.assign(this, { line, humanColor, timeControl, driver, onMove, onChange, onInfo });
+  // node); `onChange()`: anything else to draw; `onTick()`: the clocks to draw; `panel`:
+  // { clear(), info(line, fen) } shows the engine's search.
+  constructor({ line, humanColor, timeControl, driver, onMove, onChange, onTick, panel }) {
+    Object.assign(this, { line, humanColor, timeControl, driver, onMove, onChange, panel });
     this.engineColor = OTHER[humanColor];
-    this.clock = new GameClock({ ...timeControl, onFlag: (color) => this.#flagFall(color), onTick: onChange });
+    this.clock = new GameClock({ ...timeControl, onFlag: (color) => this.#flagFall(color), onTick });
   }
 
   get last() { return this.line.lastOf(this.line.root); }
@@ -65,6 +66,7 @@ export class Game {
     const token = this.token;
     const before = this.last;
     this.thinking = true;
+    this.panel.clear();
     this.onChange();
     const answer = await this.driver.search({
       fen: this.line.startFen,
@@ -75,7 +77,7 @@ export class Game {
         this.#startClock(this.engineColor);
         return go;
       },
-      onInfo: (text) => this.onInfo(text, before.fen),
+      onInfo: (text) => this.panel.info(text, before.fen),
     });
     if (token !== this.token) return;
     this.thinking = false;

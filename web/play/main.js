@@ -3,7 +3,7 @@
 import { EngineDriver } from './engine-driver.js';
 import { Controller } from './controller.js';
 import { createBoard } from './view/board.js';
-import { $, addLog, clearMessage, clearThinking, showInfo, showMessage } from './view/panels.js';
+import { $, addLog, clearMessage, clearThinking, drawClocks, showInfo, showMessage } from './view/panels.js';
 import { drawPage, nodeOfButton } from './view/page.js';
 import { describeFailure, describeMode, readTimeControl } from './words.js';
 import { START_FEN } from './rules.js';
@@ -35,7 +35,9 @@ const board = createBoard({
   onCancel: () => redraw(),
 });
 
-const ctrl = new Controller({ driver, board, redraw, thinking: { clear: clearThinking, info: showInfo } });
+const ctrl = new Controller({
+  driver, board, redraw, tick: () => drawClocks(ctrl.game?.clock ?? null), thinking: { clear: clearThinking, info: showInfo },
+});
 
 driver.started.then(() => {
   ctrl.engine.state = 'idle';

@@ -155,6 +155,8 @@ export async function uciLog(page) {
 
 export async function screenshot(page, name) {
   await mkdir(SCREENSHOTS, { recursive: true });
+  // The board's last move has done its animation.
+  await new Promise((resolve) => { setTimeout(resolve, 300); });
   await page.screenshot({ path: path.join(SCREENSHOTS, `${name}.png`) });
 }
 

@@ -11,6 +11,7 @@ const BOARD_COLOR = { w: 'white', b: 'black' };
 export function createBoard({ element, dialog, onMove, onCancel }) {
   let pending = null;  // { from, to, fen } while the dialog asks for the piece
   let shownFen = null;
+  let drawn = '';      // what the board was last set to, so that a redraw sets it only on a change
 
   const ground = Chessground(element, {
     coordinates: true,
@@ -23,6 +24,7 @@ export function createBoard({ element, dialog, onMove, onCancel }) {
   });
 
   function moved(from, to) {
+    drawn = '';  // chessground moved the piece itself: the next draw puts the record's position back
     const piece = ground.state.pieces.get(to);
     if (piece?.role === 'pawn' && (to[1] === '8' || to[1] === '1')) return ask(from, to, piece.color);
     onMove(from, to);
@@ -47,7 +49,10 @@ export function createBoard({ element, dialog, onMove, onCancel }) {
     dialog.hidden = true;
     delete document.body.dataset.promotion;
     if (role && move.fen === shownFen) onMove(move.from, move.to, role);
-    else onCancel();
+    else {
+      drawn = '';
+      onCancel();
+    }
   }
 
   dialog.addEventListener('click', (event) => {
@@ -59,6 +64,9 @@ export function createBoard({ element, dialog, onMove, onCancel }) {
   function draw({ node, orientation, movable }) {
     if (pending && node.fen !== pending.fen) closePromotion(null);
     shownFen = node.fen;
+    const key = `${node.fen} ${node.uci} ${orientation} ${movable} ${pending !== null}`;
+    if (key === drawn) return;
+    drawn = key;
     const turn = BOARD_COLOR[node.fen.split(' ')[1]];
     const canMove = movable && !pending;
     ground.set({

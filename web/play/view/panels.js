@@ -28,7 +28,7 @@ export function showMessage(text, { kind = 'error', detail = '' } = {}) {
   if (detail) {
     const more = element('details', 'detail');
     more.append(element('summary', '', 'Details'), element('code', '', detail));
-    box.append(more);
+    box.append(' ', more);
   }
   box.dataset.kind = kind;
   box.hidden = false;
