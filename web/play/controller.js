@@ -3,6 +3,7 @@
 // jump(), which closes a pending promotion and moves the analysis along.
 import { Analysis } from './analysis.js';
 import { Game } from './game.js';
+import { FULL_STRENGTH, playerName } from './levels.js';
 import { Line } from './line.js';
 import { pgnDate, readPgn, writePgn } from './pgn.js';
 import { START_FEN, readFen } from './rules.js';
@@ -74,19 +75,21 @@ export class Controller {
     return null;
   }
 
-  async newGame({ fen = START_FEN, humanColor, timeControl }) {
+  // `level`: one of levels.js's LEVELS; the engine's name in the PGN says it below full strength.
+  async newGame({ fen = START_FEN, humanColor, timeControl, level }) {
     if (this.playing) this.game.abandon('');
     this.gameCount++;
     this.record = null;
     this.analysis.set(false, null);
     this.#setLine(new Line(fen));
     this.orientation = humanColor === 'w' ? 'white' : 'black';
+    const engine = level.id === FULL_STRENGTH ? ENGINE_NAME : playerName(ENGINE_NAME, level);
     this.headers = {
       Event: 'Casual game against Quellark', Site: '?', Date: pgnDate(new Date()), Round: '?',
-      White: humanColor === 'w' ? 'You' : ENGINE_NAME, Black: humanColor === 'b' ? 'You' : ENGINE_NAME,
+      White: humanColor === 'w' ? 'You' : engine, Black: humanColor === 'b' ? 'You' : engine,
     };
     const game = new Game({
-      line: this.line, humanColor, timeControl, driver: this.driver,
+      line: this.line, humanColor, timeControl, level, driver: this.driver,
       onMove: (node) => { this.version++; this.jump(node); },
       onChange: this.redraw, onTick: this.tick, panel: this.thinking,
     });

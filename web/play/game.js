@@ -3,6 +3,7 @@
 // fit the game. Each side's first move is untimed; from its second move on a side's clock runs.
 import { GameClock } from './clock.js';
 import { COLOR_NAME, OTHER, canMate } from './rules.js';
+import { opponentMove } from './opponent.js';
 import { moveFromUci } from './uci.js';
 import { Chess } from 'chess.js';
 
@@ -18,8 +19,9 @@ export class Game {
   // `onMove(node)`: a move was added to the game or taken back (node: the game's new last
   // node); `onChange()`: anything else to draw; `onTick()`: the clocks to draw; `panel`:
   // { clear(), info(line, fen) } shows the engine's search.
-  constructor({ line, humanColor, timeControl, driver, onMove, onChange, onTick, panel }) {
-    Object.assign(this, { line, humanColor, timeControl, driver, onMove, onChange, panel });
+  // `level`: one of levels.js's LEVELS.
+  constructor({ line, humanColor, timeControl, level, driver, onMove, onChange, onTick, panel }) {
+    Object.assign(this, { line, humanColor, timeControl, level, driver, onMove, onChange, panel });
     this.engineColor = OTHER[humanColor];
     this.clock = new GameClock({ ...timeControl, onFlag: (color) => this.#flagFall(color), onTick });
   }
@@ -56,10 +58,9 @@ export class Game {
     else this.clock.stop();
   }
 
-  #goCommand() {
-    const ms = (color) => Math.max(1, Math.floor(this.clock.timeLeft(color)));
+  #clockNow() {
     const inc = this.clock.incrementMs;
-    return `go wtime ${ms('w')} btime ${ms('b')} winc ${inc} binc ${inc}`;
+    return { wtime: this.clock.timeLeft('w'), btime: this.clock.timeLeft('b'), winc: inc, binc: inc };
   }
 
   async #engineTurn() {
@@ -68,15 +69,12 @@ export class Game {
     this.thinking = true;
     this.panel.clear();
     this.onChange();
-    const answer = await this.driver.search({
-      fen: this.line.startFen,
-      moves: this.line.pathTo(before).map((node) => node.uci),
+    const answer = await opponentMove({
+      driver: this.driver, level: this.level, fen: this.line.startFen,
+      moves: this.line.pathTo(before).map((node) => node.uci), before: before.fen,
+      clock: () => this.#clockNow(),
       // The engine's clock starts as its go is sent, with the times of that moment.
-      go: () => {
-        const go = this.#goCommand();
-        this.#startClock(this.engineColor);
-        return go;
-      },
+      onGo: () => this.#startClock(this.engineColor),
       onInfo: (text) => this.panel.info(text, before.fen),
     });
     if (token !== this.token) return;
@@ -89,9 +87,10 @@ export class Game {
     if (!this.clock.moveMade(this.engineColor)) return;
     const node = answer.move && this.line.play(before, moveFromUci(answer.move));
     if (!node) {
+      const sent = answer.invalid ?? `the engine sent ${answer.move ?? 'no move'}, which is not a legal move here`;
       return this.#finish({
         result: winning(this.humanColor), reason: 'illegal-engine-move', termination: 'rules infraction',
-        text: `The engine sent ${answer.move ?? 'no move'}, which is not a legal move here, so the game ends: ${COLOR_NAME[this.humanColor]} wins`,
+        text: `${sent[0].toUpperCase()}${sent.slice(1)}, so the game ends: ${COLOR_NAME[this.humanColor]} wins`,
       });
     }
     this.onMove(node);

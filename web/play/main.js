@@ -6,6 +6,7 @@ import { createBoard } from './view/board.js';
 import { $, addLog, clearMessage, clearThinking, drawClocks, showInfo, showMessage } from './view/panels.js';
 import { drawPage, nodeOfButton } from './view/page.js';
 import { describeFailure, describeMode, readTimeControl } from './words.js';
+import { FULL_STRENGTH, LEVELS, levelById } from './levels.js';
 import { START_FEN } from './rules.js';
 
 let frame = 0;
@@ -53,8 +54,22 @@ function startGame() {
   const choice = $('color-select').value;
   const humanColor = choice === 'random' ? (Math.random() < 0.5 ? 'w' : 'b') : choice;
   const fen = $('start-select').value === 'board' ? ctrl.cursor.fen : START_FEN;
-  ctrl.newGame({ fen, humanColor, timeControl: clock });
+  ctrl.newGame({ fen, humanColor, timeControl: clock, level: chosenLevel() });
 }
+
+// The level picker: each level with its measured strength, and what the chosen one does.
+for (const level of LEVELS) {
+  const option = new Option(`${level.name}${level.id === FULL_STRENGTH ? ' (full strength)' : ''}`, level.id);
+  $('level-select').append(option);
+}
+const chosenLevel = () => levelById($('level-select').value) ?? levelById(FULL_STRENGTH);
+function describeLevel() {
+  const level = chosenLevel();
+  $('level-about').textContent = `${level.description} Strength: ${level.strength}.`;
+}
+$('level-select').value = String(FULL_STRENGTH);
+$('level-select').addEventListener('change', describeLevel);
+describeLevel();
 
 function problemNext(id, problem) {
   $(id).hidden = !problem;
@@ -152,4 +167,4 @@ if (opening.problem) {
 } else {
   $('custom-clock').hidden = $('clock-select').value !== 'custom';
 }
-ctrl.newGame({ humanColor: 'w', timeControl: opening });
+ctrl.newGame({ humanColor: 'w', timeControl: opening, level: chosenLevel() });

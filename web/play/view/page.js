@@ -1,4 +1,5 @@
 // Draws the page from the controller's state, at most once per animation frame.
+import { FULL_STRENGTH } from '../levels.js';
 import { COLOR_NAME } from '../rules.js';
 import { $, drawClocks, drawMoves, markCurrent } from './panels.js';
 
@@ -29,6 +30,9 @@ function statusText(ctrl) {
 
 function analysisText(ctrl) {
   const { analysis } = ctrl;
+  if (ctrl.playing && ctrl.game.level.id !== FULL_STRENGTH) {
+    return `The engine's thinking is hidden while you play ${ctrl.game.level.name}; it shows after the game and in analysis, at full strength.`;
+  }
   if (analysis.state === 'over') return 'The game is over in this position: there is nothing to analyse.';
   if (analysis.state === 'paused') return 'Analysis paused while the page is hidden; it goes on when you come back.';
   if (analysis.state === 'refused') return `The engine could not analyse this position (it said "${analysis.refusal}").`;
