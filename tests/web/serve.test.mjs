@@ -19,6 +19,7 @@ before(async () => {
   writeFileSync(path.join(root, 'engine', 'quellark.js'), 'export default 1;');
   writeFileSync(path.join(root, 'engine', 'index.html'), 'console');
   writeFileSync(path.join(root, 'engine', 'quellark.js.map'), '{"version":3}');
+  writeFileSync(path.join(root, 'manifest.webmanifest'), '{"name":"site"}');
   writeFileSync(path.join(scratch, 'secret.txt'), 'outside the root');
   isolated = await startServer({ root, isolation: true });
   plain = await startServer({ root, isolation: false });
@@ -55,6 +56,7 @@ test('files come with their MIME types, directories with their index.html', asyn
     ['/engine/quellark.wasm', /^application\/wasm$/, '\0asm'],
     ['/engine/quellark.js', /^text\/javascript/, 'export default 1;'],
     ['/engine/quellark.js.map', /^application\/json$/, '{"version":3}'],
+    ['/manifest.webmanifest', /^application\/manifest\+json$/, '{"name":"site"}'],
   ]) {
     const res = await get(isolated, file);
     assert.equal(res.status, 200, file);
