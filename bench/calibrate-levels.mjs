@@ -36,7 +36,7 @@ const usage = `usage: node bench/calibrate-levels.mjs [options]
 // choosing levels are below that and are tied to the scale through their neighbours.
 const PLAN = [
   ...LEVELS.slice(1).map((level) => [level.id - 1, level.id]),
-  [4, 'sf1350'], [5, 'sf1350'], [5, 'sf1500'], [6, 'sf1350'], [6, 'sf1500'], [6, 'sf1650'],
+  [3, 'sf1350'], [4, 'sf1350'], [5, 'sf1350'], [5, 'sf1500'], [6, 'sf1350'], [6, 'sf1500'], [6, 'sf1650'],
   [7, 'sf1500'], [7, 'sf1650'], [7, 'sf1800'], [8, 'sf1650'], [8, 'sf1800'], [8, 'sf1950'],
 ];
 
@@ -136,8 +136,10 @@ function referee(options, match, games, file) {
 // ---------------------------------------------------------------------------------------------
 // From results to ratings. Each match gives a rating difference d = -400 log10(1/s - 1) from its
 // score s, with the standard error that the score's standard error gives it. A weighted least
-// squares fit of all differences, with the Stockfish players fixed at their UCI_Elo, gives each
-// level's rating, and the inverse of its normal matrix their errors.
+// squares fit of the differences, with the Stockfish players fixed at their UCI_Elo, gives each
+// level's rating, and the inverse of its normal matrix their errors. Games between two levels
+// of the same engine spread them further apart than games against another engine do, so a
+// match between levels enters the fit only where a level has no games against Stockfish.
 
 function matchResult(match, summary) {
   const { wins, draws, losses } = summary.engine1;
@@ -173,6 +175,8 @@ function invert(matrix) {
 }
 
 export function fitRatings(results) {
+  const anchored = new Set(results.flatMap((r) => (r.a.elo ? [r.b.level] : r.b.elo ? [r.a.level] : [])));
+  results = results.filter((r) => r.a.elo || r.b.elo || !anchored.has(r.a.level) || !anchored.has(r.b.level));
   // Only the levels that some chain of matches ties to a Stockfish player have a rating.
   const tied = new Set();
   for (let grown = true; grown;) {

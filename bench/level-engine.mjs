@@ -118,9 +118,16 @@ function parseClock(words) {
   return clock.wtime === undefined || clock.btime === undefined ? undefined : clock;
 }
 
+// The legal moves of a position. A game's position lines grow by two moves at a time, and
+// replaying hundreds of moves with chess.js at every go would cost tens of milliseconds of the
+// clock, so the board of the last position goes on from where it was.
+let last = { fen: null, moves: [], board: null };
 function legalMoves({ fen, moves }) {
-  const board = new Chess(fen);
-  for (const text of moves) board.move({ from: text.slice(0, 2), to: text.slice(2, 4), promotion: text[4] });
+  const goesOn = last.fen === fen && last.moves.length <= moves.length && last.moves.every((m, i) => m === moves[i]);
+  const board = goesOn ? last.board : new Chess(fen);
+  for (const text of moves.slice(goesOn ? last.moves.length : 0))
+    board.move({ from: text.slice(0, 2), to: text.slice(2, 4), promotion: text[4] });
+  last = { fen, moves, board };
   return board.moves({ verbose: true }).map((move) => move.lan);
 }
 

@@ -43,6 +43,15 @@
 //   score         the engine's score of the position after that move, for the side to move
 //   pv            the line starting with that move, as far as the engine gave it
 //
+// With the page's EngineDriver and parseInfo (uci.js), for example:
+//   const search = async (positionLine, go, { fen, moves }) => {
+//     let last = null;
+//     const answer = await driver.search({ fen, moves, go, onInfo: (line) => { last = parseInfo(line) ?? last; } });
+//     return answer && { bestmove: answer.move, score: last?.score ?? 0, pv: last?.pv ?? [] };
+//   };
+// A choosing level runs one search per legal move, one after the other; a newer wish of the
+// page (a take-back, analysis) supersedes the running one, and the choice then resolves null.
+//
 // A level with a moveMs and no temperature plays the engine's own move, the engine told to play
 // 30 moves in 30 * moveMs + 1 ms (`go wtime 31 btime 31 movestogo 30` for 1 ms), with moveMs cut
 // to a thirtieth of the time left on the game's clock. The engine finishes depth 1 and then
@@ -50,16 +59,12 @@
 // (depth 3 to 4) on every machine alike.
 // A level with a temperature searches each legal move that way, for its moveMs, and plays move m
 // with a probability proportional to exp(-loss(m) / temperature), loss(m) being how much worse
-// than the best move the search finds it (a mate counts as a little more than MATE_VALUE). A
+// than the best move the search finds it (a mate as the engine scores it, beyond any material:
+// no level misses a mate that its search sees, nor walks into one it sees). A
 // move losing maxLoss or more is never played (the best move loses nothing, so one is always
 // left): the middle levels do not throw away a queen at random, only the lowest one does, rarely.
 // With under HURRY_MS left it plays the engine's 1 ms move instead, not to lose on time.
 
-const MATE = 32000;
-const MATE_BOUND = MATE - 1000;
-// The worth of a mate in the loss of a move: enough to outweigh any material, but not so much
-// that a missed mate dwarfs everything else the temperature weighs.
-const MATE_VALUE = 2000;
 // A level's own clock is stated as this many moves in this many times the move's time.
 const MOVES_TO_GO = 30;
 // Scoring every move takes some dozens of short searches: too many with less time than this left.
@@ -68,16 +73,16 @@ const QUICK = { moveMs: 1 };
 
 // The calibration fills rating and ratingError; the strength text is made from them.
 const LEVEL_TABLE = [
-  { moveMs: 1, temperature: 200, maxLoss: Infinity, rating: null, ratingError: null,
-    description: 'Plays any reasonable-looking move, often a poor one, and now and then leaves a piece or more en prise. For a first game.' },
-  { moveMs: 1, temperature: 140, maxLoss: 600, rating: null, ratingError: null,
-    description: 'Often misses the best move and sometimes loses a piece or a rook, but no queen at random.' },
-  { moveMs: 1, temperature: 90, maxLoss: 400, rating: null, ratingError: null,
-    description: 'Plays sensibly but makes a small mistake in many moves and sometimes a real one.' },
-  { moveMs: 1, temperature: 40, maxLoss: 250, rating: null, ratingError: null,
-    description: 'Mostly finds a good move and rarely loses more than a pawn by a mistake.' },
+  { moveMs: 1, temperature: 150, maxLoss: Infinity, rating: null, ratingError: null,
+    description: 'Plays almost any sensible-looking move, often a poor one, and now and then leaves a piece, even its queen, to be taken. For a first game.' },
+  { moveMs: 1, temperature: 70, maxLoss: 500, rating: null, ratingError: null,
+    description: 'Often misses the best move and sometimes loses a piece, but never a rook or its queen by chance.' },
+  { moveMs: 1, temperature: 40, maxLoss: 300, rating: null, ratingError: null,
+    description: 'Plays sensibly but makes a small mistake in many moves; it loses a piece only when it does not see the threat.' },
+  { moveMs: 1, temperature: 25, maxLoss: 200, rating: null, ratingError: null,
+    description: 'Mostly finds a good move; its mistakes cost a pawn or two.' },
   { moveMs: 1, rating: null, ratingError: null,
-    description: 'The engine at its shortest thought: it sees three to four moves ahead and never blunders by chance.' },
+    description: 'The engine\'s own move at its shortest thought, about 4000 positions: it sees three to four moves ahead.' },
   { moveMs: 4, rating: null, ratingError: null,
     description: 'The engine thinking 4 milliseconds a move.' },
   { moveMs: 25, rating: null, ratingError: null,
@@ -141,14 +146,6 @@ function sideToMove(fen, moves) {
   return white === (moves.length % 2 === 0) ? 'w' : 'b';
 }
 
-// A score as the loss weighs it: centipawns as they are, a mate in n plies as MATE_VALUE plus a
-// little more the sooner it comes, being mated as its negative.
-function weighed(score) {
-  if (Math.abs(score) < MATE_BOUND) return Math.max(-MATE_VALUE, Math.min(MATE_VALUE, score));
-  const plies = MATE - Math.abs(score);
-  return Math.sign(score) * (MATE_VALUE + Math.max(0, 100 - plies));
-}
-
 // The chance of each candidate of { loss } under a level; exported for the tests.
 export function moveWeights(candidates, level) {
   const weights = candidates.map((c) => (c.loss < level.maxLoss ? Math.exp(-c.loss / level.temperature) : 0));
@@ -177,8 +174,10 @@ export async function chooseMove({ fen, moves = [], legalMoves, clock }, level, 
     // The search speaks for the opponent, who moves next.
     candidates.push({ move, score: -answer.score, pv: [move, ...(answer.pv ?? [])] });
   }
-  const best = Math.max(...candidates.map((c) => weighed(c.score)));
-  for (const c of candidates) c.loss = best - weighed(c.score);
+  // Unclamped, so that far ahead a level still tells winning more from winning less and finishes
+  // the game rather than wandering.
+  const best = Math.max(...candidates.map((c) => c.score));
+  for (const c of candidates) c.loss = best - c.score;
   const weights = moveWeights(candidates, level);
   let r = random();
   let chosen = candidates.findLast((_, i) => weights[i] > 0);
