@@ -248,7 +248,7 @@ test('an engine that does not start or does not answer stop ends in a message, n
 });
 
 test('words a player understands: the engine\'s failure with its detail behind a click, and a page opened as a file', async () => {
-  const { page, close } = await openPage({ blocked: /quellark\.wasm$|quellark-fallback\.wasm$/ });
+  const { page, close } = await openPage({ blocked: /quellark-engine\.js$/ });
   try {
     const message = await text(page, '#message .message-text');
     assert.match(message, /engine could not start or stopped working/);

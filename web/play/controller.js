@@ -3,7 +3,7 @@
 // jump(), which closes a pending promotion and moves the analysis along.
 import { Analysis } from './analysis.js';
 import { Game } from './game.js';
-import { FULL_STRENGTH, playerName } from './levels.js';
+import { FULL_STRENGTH, levelById, playerName } from './levels.js';
 import { Line } from './line.js';
 import { pgnDate, readPgn, writePgn } from './pgn.js';
 import { START_FEN, readFen } from './rules.js';
@@ -76,30 +76,64 @@ export class Controller {
   }
 
   // `level`: one of levels.js's LEVELS; the engine's name in the PGN says it below full strength.
-  async newGame({ fen = START_FEN, humanColor, timeControl, level }) {
+  newGame({ fen = START_FEN, humanColor, timeControl, level }) {
+    const engine = level.id === FULL_STRENGTH ? ENGINE_NAME : playerName(ENGINE_NAME, level);
+    const headers = {
+      Event: 'Casual game against Quellark', Site: '?', Date: pgnDate(new Date()), Round: '?',
+      White: humanColor === 'w' ? 'You' : engine, Black: humanColor === 'b' ? 'You' : engine,
+    };
+    return this.#begin({ line: new Line(fen), headers, humanColor, timeControl, level }, (game) => game.start());
+  }
+
+  // A game or line that snapshot() stored; the problem in a player's words, or null.
+  restore(saved) {
+    if (!saved.game) return this.loadPgn(saved.pgn);
+    let read;
+    try {
+      read = readPgn(saved.pgn);
+    } catch (error) {
+      return error.message;
+    }
+    const level = levelById(saved.game.level);
+    if (!level) return `it was played at a level this page does not have (${saved.game.level})`;
+    const { SetUp, FEN, Result, ...headers } = read.headers;
+    const { humanColor, timeControl, remaining, outcome } = saved.game;
+    this.#begin({ line: read.line, headers, humanColor, timeControl, level }, (game) => game.resume({ remaining, outcome }));
+    return null;
+  }
+
+  // What restore() takes back: the record as PGN and the game's state beside it.
+  snapshot() {
+    const { game } = this;
+    return {
+      pgn: this.pgn(),
+      game: game && {
+        humanColor: game.humanColor, timeControl: game.timeControl, level: game.level.id,
+        remaining: { w: game.clock.timeLeft('w'), b: game.clock.timeLeft('b') }, outcome: game.outcome,
+      },
+    };
+  }
+
+  async #begin({ line, headers, humanColor, timeControl, level }, go) {
     if (this.playing) this.game.abandon('');
     this.gameCount++;
     this.record = null;
     this.analysis.set(false, null);
-    this.#setLine(new Line(fen));
+    this.#setLine(line);
     this.orientation = humanColor === 'w' ? 'white' : 'black';
-    const engine = level.id === FULL_STRENGTH ? ENGINE_NAME : playerName(ENGINE_NAME, level);
-    this.headers = {
-      Event: 'Casual game against Quellark', Site: '?', Date: pgnDate(new Date()), Round: '?',
-      White: humanColor === 'w' ? 'You' : engine, Black: humanColor === 'b' ? 'You' : engine,
-    };
+    this.headers = headers;
     const game = new Game({
-      line: this.line, humanColor, timeControl, level, driver: this.driver,
+      line, humanColor, timeControl, level, driver: this.driver,
       onMove: (node) => { this.version++; this.jump(node); },
       onChange: this.redraw, onTick: this.tick, panel: this.thinking,
     });
     this.game = game;
     this.thinking.clear();
-    this.jump(this.line.root);
+    this.jump(line.lastOf(line.root));
     await this.driver.newGame();
     if (this.game !== game) return;
     if (this.engine.failure) game.abandon('The game cannot start: the engine is not running');
-    else game.start();
+    else go(game);
   }
 
   // The engine stopped working: a running game ends, analysis is off.

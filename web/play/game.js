@@ -4,7 +4,7 @@
 import { GameClock } from './clock.js';
 import { COLOR_NAME, OTHER, canMate } from './rules.js';
 import { opponentMove } from './opponent.js';
-import { moveFromUci } from './uci.js';
+import { moveFromUci, parseInfo } from './uci.js';
 import { Chess } from 'chess.js';
 
 const winning = (color) => (color === 'w' ? '1-0' : '0-1');
@@ -15,6 +15,7 @@ export class Game {
   token = 0;
   thinking = false;   // the engine is searching its move
   takingBack = false;
+  lastScore = null;   // the engine's last score of the game, in centipawns from its own side
 
   // `onMove(node)`: a move was added to the game or taken back (node: the game's new last
   // node); `onChange()`: anything else to draw; `onTick()`: the clocks to draw; `panel`:
@@ -29,6 +30,20 @@ export class Game {
   get last() { return this.line.lastOf(this.line.root); }
   get turn() { return this.last.fen.split(' ')[1]; }
   get humanToMove() { return this.phase === 'playing' && this.turn === this.humanColor && !this.takingBack; }
+
+  // A stored game goes on as it stood: its clocks, its outcome, or the engine's move asked for.
+  resume({ remaining, outcome }) {
+    this.clock.remaining = { ...remaining };
+    if (outcome) {
+      this.phase = 'over';
+      this.outcome = outcome;
+    } else if (this.turn === this.engineColor) {
+      this.#engineTurn();
+    } else {
+      this.#startClock(this.humanColor);
+    }
+    this.onChange();
+  }
 
   start() {
     const end = this.line.root.end;
@@ -75,8 +90,12 @@ export class Game {
       clock: () => this.#clockNow(),
       // The engine's clock starts as its go is sent, with the times of that moment.
       onGo: () => this.#startClock(this.engineColor),
-      onInfo: (text) => this.panel.info(text, before.fen),
+      onInfo: (text) => {
+        this.lastScore = parseInfo(text)?.score ?? this.lastScore;
+        this.panel.info(text, before.fen);
+      },
     });
+    if (token === this.token && Number.isFinite(answer?.score)) this.lastScore = answer.score;
     if (token !== this.token) return;
     this.thinking = false;
     if (!answer) return this.onChange();  // the engine failed: abandon() ends the game
@@ -112,6 +131,28 @@ export class Game {
     const winner = this.engineColor;
     this.#finish({ result: winning(winner), reason: 'resignation', termination: 'normal',
       text: `${COLOR_NAME[winner]} wins: ${COLOR_NAME[this.humanColor]} resigned` });
+  }
+
+  get canAbort() {
+    const moved = (color) => this.line.mainline().some((node) => node.color === color);
+    return this.phase === 'playing' && !this.takingBack && !(moved('w') && moved('b'));
+  }
+
+  // Before both sides have moved a game can be called off, with no result.
+  abort() {
+    if (this.canAbort) this.#finish({ result: '*', reason: 'aborted', termination: 'abandoned', text: 'Game aborted' });
+  }
+
+  // The page answers a draw offer for the engine: accepted when the engine's last score does not
+  // judge its own side better. Returns the answer in words, or null outside a game.
+  offerDraw() {
+    if (this.phase !== 'playing') return null;
+    if (this.lastScore === null) return 'Quellark declines the draw: it has not judged this game yet.';
+    if (this.lastScore > 0) {
+      return `Quellark declines the draw: it judges its side better (+${(this.lastScore / 100).toFixed(2)} for it).`;
+    }
+    this.#finish({ result: '1/2-1/2', reason: 'agreement', termination: 'normal', text: 'Draw agreed: Quellark accepted your offer' });
+    return null;
   }
 
   // The engine stopped working: the game cannot go on.

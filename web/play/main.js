@@ -5,12 +5,20 @@ import { Controller } from './controller.js';
 import { createBoard } from './view/board.js';
 import { $, addLog, clearMessage, clearThinking, drawClocks, showInfo, showMessage } from './view/panels.js';
 import { drawPage, nodeOfButton } from './view/page.js';
-import { describeFailure, describeMode, readTimeControl } from './words.js';
-import { FULL_STRENGTH, LEVELS, levelById } from './levels.js';
-import { START_FEN } from './rules.js';
+import { describeFailure, describeMode } from './words.js';
+import { START_FEN, readMove } from './rules.js';
+import { loadGame, loadSettings, saveGame, saveSettings } from './store.js';
+import { applySettings, formSettings, readForm, resetClock, setUpForm } from './view/form.js';
 
 let frame = 0;
-const redraw = () => { frame ||= requestAnimationFrame(() => { frame = 0; drawPage(ctrl); }); };
+// Each drawn state is also the one kept for a reload.
+const redraw = () => {
+  frame ||= requestAnimationFrame(() => {
+    frame = 0;
+    drawPage(ctrl);
+    saveGame(ctrl.snapshot());
+  });
+};
 
 const driver = new EngineDriver({
   loadModule: () => import('../engine/quellark-engine.js'),
@@ -48,28 +56,14 @@ driver.started.then(() => {
 }, () => {});
 
 function startGame() {
-  const clock = readTimeControl($('clock-select').value, $('custom-minutes').value, $('custom-increment').value);
-  if (clock.problem) return showMessage(`This clock cannot be used: ${clock.problem}.`);
+  const asked = readForm(ctrl.cursor.fen);
+  if (asked.problem) return showMessage(`This clock cannot be used: ${asked.problem}.`);
   clearMessage();
-  const choice = $('color-select').value;
-  const humanColor = choice === 'random' ? (Math.random() < 0.5 ? 'w' : 'b') : choice;
-  const fen = $('start-select').value === 'board' ? ctrl.cursor.fen : START_FEN;
-  ctrl.newGame({ fen, humanColor, timeControl: clock, level: chosenLevel() });
+  ctrl.newGame(asked);
 }
 
-// The level picker: each level with its measured strength, and what the chosen one does.
-for (const level of LEVELS) {
-  const option = new Option(`${level.name}${level.id === FULL_STRENGTH ? ' (full strength)' : ''}`, level.id);
-  $('level-select').append(option);
-}
-const chosenLevel = () => levelById($('level-select').value) ?? levelById(FULL_STRENGTH);
-function describeLevel() {
-  const level = chosenLevel();
-  $('level-about').textContent = `${level.description} Strength: ${level.strength}.`;
-}
-$('level-select').value = String(FULL_STRENGTH);
-$('level-select').addEventListener('change', describeLevel);
-describeLevel();
+const storeSettings = () => saveSettings(formSettings(ctrl.orientation));
+setUpForm(storeSettings);
 
 function problemNext(id, problem) {
   $(id).hidden = !problem;
@@ -99,13 +93,18 @@ $('new-game-form').addEventListener('submit', (event) => {
   event.preventDefault();
   startGame();
 });
-$('clock-select').addEventListener('change', () => { $('custom-clock').hidden = $('clock-select').value !== 'custom'; });
 $('takeback').addEventListener('click', () => ctrl.game?.takeBack());
 $('resign').addEventListener('click', resign);
+$('abort').addEventListener('click', () => ctrl.game?.abort());
+$('offer-draw').addEventListener('click', () => {
+  const refusal = ctrl.game?.offerDraw();
+  if (refusal) showMessage(refusal, { kind: 'note' });
+});
 $('resign-yes').addEventListener('click', () => { $('resign-confirm').hidden = true; ctrl.game?.resign(); });
 $('resign-no').addEventListener('click', () => { $('resign-confirm').hidden = true; });
 $('flip').addEventListener('click', () => {
   ctrl.orientation = ctrl.orientation === 'white' ? 'black' : 'white';
+  storeSettings();
   redraw();
 });
 $('analyse').addEventListener('change', () => ctrl.analysis.set($('analyse').checked && !ctrl.playing, ctrl.cursor));
@@ -122,6 +121,17 @@ $('moves').addEventListener('click', (event) => {
   const node = nodeOfButton(event.target.closest('button[data-ply]'));
   if (node) ctrl.jump(node);
 });
+// A move typed in the field by the board, played as if made on the board.
+$('move-form').addEventListener('submit', (event) => {
+  event.preventDefault();
+  const move = readMove(ctrl.cursor.fen, $('move-input').value);
+  let problem = move.problem;
+  if (!problem && !ctrl.movable) problem = ctrl.playing && !ctrl.game.humanToMove ? 'it is not your move now' : 'go to the game\'s last position (End) to move';
+  if (!problem) problem = ctrl.userMove(move.from, move.to, move.promotion);
+  problemNext('move-problem', problem && `${problem[0].toUpperCase()}${problem.slice(1)}${/[.!?]$/.test(problem) ? '' : '.'}`);
+  if (!problem) $('move-input').value = '';
+});
+$('move-input').addEventListener('input', () => problemNext('move-problem', null));
 $('load-fen').addEventListener('click', loadFen);
 $('fen-input').addEventListener('keydown', (event) => { if (event.key === 'Enter') loadFen(); });
 $('fen-input').addEventListener('input', () => problemNext('fen-problem', null));
@@ -144,6 +154,8 @@ $('download-pgn').addEventListener('click', () => {
 });
 $('uci-log-box').addEventListener('toggle', () => { $('uci-log').scrollTop = $('uci-log').scrollHeight; });
 document.addEventListener('visibilitychange', () => ctrl.analysis.setHidden(document.hidden));
+// The clocks as they stand when the page goes away.
+window.addEventListener('pagehide', () => saveGame(ctrl.snapshot()));
 
 // Navigation keys work wherever the focus is, except in fields that take text, and never with a
 // modifier (Alt+← is the browser's back).
@@ -156,15 +168,20 @@ document.addEventListener('keydown', (event) => {
   if (node && node !== ctrl.cursor) ctrl.jump(node);
 });
 
-// The page opens ready for a game as White at the selected clock; a clock the browser restored
-// into the form that cannot be played is replaced by the default one.
-let opening = readTimeControl($('clock-select').value, $('custom-minutes').value, $('custom-increment').value);
-if (opening.problem) {
-  showMessage(`The custom clock in the form could not be used (${opening.problem}), so this game is at 5+3.`, { kind: 'note' });
-  $('clock-select').value = '5+3';
-  $('custom-clock').hidden = true;
-  opening = readTimeControl('5+3');
-} else {
-  $('custom-clock').hidden = $('clock-select').value !== 'custom';
+// The page opens with the game it had, or ready for a new one with the settings used last; a
+// clock the form cannot play (restored by the browser, or stored) is replaced by the default.
+const settings = loadSettings();
+if (settings.value) applySettings(settings.value);
+const stored = loadGame();
+const problem = stored.problem ?? settings.problem ?? (stored.value && ctrl.restore(stored.value));
+if (problem) showMessage('The game or settings kept in this browser could not be read, so they were dropped.', { kind: 'note', detail: problem });
+if (!stored.value || problem) {
+  let opening = readForm(START_FEN, { opening: true });
+  if (opening.problem) {
+    showMessage(`The custom clock in the form could not be used (${opening.problem}), so this game is at 5+3.`, { kind: 'note' });
+    resetClock();
+    opening = readForm(START_FEN, { opening: true });
+  }
+  ctrl.newGame(opening);
 }
-ctrl.newGame({ humanColor: 'w', timeControl: opening, level: chosenLevel() });
+if (settings.value?.orientation === 'white' || settings.value?.orientation === 'black') ctrl.orientation = settings.value.orientation;

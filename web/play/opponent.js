@@ -6,7 +6,8 @@ import { FULL_STRENGTH, chooseMove, clockGo } from './levels.js';
 import { parseInfo } from './uci.js';
 
 // `clock()`: { wtime, btime, winc, binc } as the clocks stand; `onGo()`: the first go is being
-// sent; `onInfo(line)`: the search's lines (at full strength only). Resolves with { move },
+// sent; `onInfo(line)`: the search's lines (at full strength only). Resolves with { move } (and
+// below full strength its score),
 // { refused } (the engine refused the position), { invalid } (the engine's answer was no legal
 // move; says what it was) or null (superseded, or the engine failed).
 export async function opponentMove({ driver, level, fen, moves, before, clock, onGo, onInfo }) {
@@ -35,7 +36,7 @@ export async function opponentMove({ driver, level, fen, moves, before, clock, o
   try {
     const chosen = await chooseMove({ fen, moves, legalMoves, clock: clock() }, level, search);
     if (refused) return { refused };
-    return chosen && { move: chosen.move };
+    return chosen && { move: chosen.move, score: chosen.score };
   } catch (error) {
     return { invalid: error.message };
   }

@@ -51,19 +51,26 @@ export async function openPage({
       else request.continue();
     });
   }
-  await page.goto(server.url);
-  const selector = ready === undefined ? (blocked ? 'body[data-engine="error"]' : 'body[data-engine="idle"]') : ready;
-  if (selector) await page.waitForSelector(selector, WAIT);
+  const close = async () => {
+    await browser.close();
+    await server.close();
+  };
+  try {
+    await page.goto(server.url);
+    const selector = ready === undefined ? (blocked ? 'body[data-engine="error"]' : 'body[data-engine="idle"]') : ready;
+    if (selector) await page.waitForSelector(selector, WAIT);
+  } catch (error) {
+    // A page that did not open leaves no browser behind to keep the test process alive.
+    await close();
+    throw error;
+  }
   return {
     page,
     server,
     browser,
     errors,
     outside,
-    async close() {
-      await browser.close();
-      await server.close();
-    },
+    close,
   };
 }
 

@@ -1,7 +1,7 @@
 // Draws the page from the controller's state, at most once per animation frame.
 import { FULL_STRENGTH } from '../levels.js';
 import { COLOR_NAME } from '../rules.js';
-import { $, drawClocks, drawMoves, markCurrent } from './panels.js';
+import { $, drawClocks, drawMaterial, drawMoves, markCurrent } from './panels.js';
 
 const moveButtons = new Map();  // button -> node, for the clicks on the move list
 export const nodeOfButton = (button) => moveButtons.get(button);
@@ -78,6 +78,9 @@ export function drawPage(ctrl) {
   $('name-black').textContent = names.b === '?' ? 'Black' : names.b;
   $('takeback').disabled = !ctrl.playing || !game.canTakeBack;
   $('resign').disabled = !ctrl.playing;
+  $('abort').disabled = !ctrl.playing || !game.canAbort;
+  $('offer-draw').disabled = !ctrl.playing;
+  drawMaterial(cursor.fen);
   $('analyse').disabled = ctrl.playing || Boolean(ctrl.engine.failure);
   $('analyse').checked = ctrl.analysis.on;
   $('nav-first').disabled = $('nav-back').disabled = cursor === line.root;

@@ -142,3 +142,23 @@ export function markCurrent(buttons, node) {
     list.scrollTop = Math.max(0, button.offsetTop - list.offsetTop - list.clientHeight / 2);
   }
 }
+
+const VALUES = { p: 1, n: 3, b: 3, r: 5, q: 9 };
+const FIGURES = { p: '♟', n: '♞', b: '♝', r: '♜', q: '♛' };
+
+// The material each side is ahead by, beside its name: the men it has more of, and the points.
+export function drawMaterial(fen) {
+  const placement = fen.split(' ')[0];
+  const count = (letter) => placement.split('').filter((c) => c === letter).length;
+  let points = 0;
+  const ahead = { w: '', b: '' };
+  for (const type of 'qrbnp') {
+    const more = count(type.toUpperCase()) - count(type);
+    points += more * VALUES[type];
+    ahead[more > 0 ? 'w' : 'b'] += FIGURES[type].repeat(Math.abs(more));
+  }
+  for (const color of ['w', 'b']) {
+    const lead = color === 'w' ? points : -points;
+    $(color === 'w' ? 'material-white' : 'material-black').textContent = ahead[color] + (lead > 0 ? ` +${lead}` : '');
+  }
+}
