@@ -19,7 +19,8 @@ export function createBoard({ element, dialog, onMove, onCancel }) {
     animation: { enabled: true, duration: 150 },
     highlight: { lastMove: true, check: true },
     movable: { free: false, showDests: true, events: { after: moved } },
-    premovable: { enabled: false },
+    // A move made during the engine's thought waits as a premove; a right click cancels it.
+    premovable: { enabled: true, showDests: true },
     draggable: { showGhost: true },
   });
 
@@ -55,20 +56,27 @@ export function createBoard({ element, dialog, onMove, onCancel }) {
     }
   }
 
+  element.addEventListener('contextmenu', (event) => {
+    event.preventDefault();
+    ground.cancelPremove();
+  });
+
   dialog.addEventListener('click', (event) => {
     const button = event.target.closest('button[data-role]');
     closePromotion(button?.dataset.role ?? null);
   });
 
-  // `node`: the shown one; `movable`: whether the person may move in it now.
-  function draw({ node, orientation, movable }) {
+  // `node`: the shown one; `movable`: whether the person may move in it now; `premover`: the
+  // colour ('w', 'b') that may set a premove while the other side thinks, or null.
+  function draw({ node, orientation, movable, premover = null }) {
     if (pending && node.fen !== pending.fen) closePromotion(null);
     shownFen = node.fen;
-    const key = `${node.fen} ${node.uci} ${orientation} ${movable} ${pending !== null}`;
+    const key = `${node.fen} ${node.uci} ${orientation} ${movable} ${premover} ${pending !== null}`;
     if (key === drawn) return;
     drawn = key;
     const turn = BOARD_COLOR[node.fen.split(' ')[1]];
     const canMove = movable && !pending;
+    if (!canMove && !premover) ground.cancelPremove();
     ground.set({
       // While the dialog asks, the pawn stays where the person put it.
       ...(pending ? {} : { fen: node.fen.split(' ')[0] }),
@@ -76,8 +84,13 @@ export function createBoard({ element, dialog, onMove, onCancel }) {
       turnColor: turn,
       check: node.check ? turn : false,
       lastMove: node.uci ? [node.from, node.to] : undefined,
-      movable: { color: canMove ? turn : undefined, dests: canMove ? legalDests(new Chess(node.fen)) : new Map() },
+      movable: {
+        color: canMove ? turn : premover ? BOARD_COLOR[premover] : undefined,
+        dests: canMove ? legalDests(new Chess(node.fen)) : new Map(),
+      },
     });
+    // A premove is played as soon as it is the person's move, if it is legal then; else dropped.
+    if (canMove) ground.playPremove();
   }
 
   return { draw, closePromotion, get promoting() { return pending !== null; } };

@@ -53,7 +53,8 @@ let drawnRecord = '';
 
 export function drawPage(ctrl) {
   const { cursor, line, game } = ctrl;
-  ctrl.board.draw({ node: cursor, orientation: ctrl.orientation, movable: ctrl.movable });
+  const premover = ctrl.playing && game.thinking && cursor === game.last ? game.humanColor : null;
+  ctrl.board.draw({ node: cursor, orientation: ctrl.orientation, movable: ctrl.movable, premover });
   // The move list and the PGN change only with the record or the outcome.
   const record = `${ctrl.version} ${ctrl.outcome?.text ?? ''}`;
   if (drawnRecord !== record) {
