@@ -71,6 +71,9 @@ export function createBoard({ element, dialog, onMove, onCancel }) {
   function draw({ node, orientation, movable, premover = null }) {
     if (pending && node.fen !== pending.fen) closePromotion(null);
     shownFen = node.fen;
+    // chessground finds squares from the board's place when it last measured it; the page
+    // around the board may have moved since (the top line grows once the engine runs).
+    ground.state.dom.bounds.clear();
     const key = `${node.fen} ${node.uci} ${orientation} ${movable} ${premover} ${pending !== null}`;
     if (key === drawn) return;
     drawn = key;
