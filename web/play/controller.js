@@ -10,6 +10,8 @@ import { START_FEN, readFen } from './rules.js';
 
 export const ENGINE_NAME = 'Quellark 1.0';
 
+const soundOf = (node) => (node.check ? 'check' : node.san.includes('x') ? 'capture' : 'move');
+
 export class Controller {
   game = null;      // the game against the engine, while one is on the board
   record = null;    // a loaded game's outcome: { result, reason, text, termination }
@@ -20,9 +22,10 @@ export class Controller {
   engine = { state: 'starting', failure: null };
 
   // `board`: the board view; `redraw()`: draws the page at the next frame; `tick()`: draws the
-  // clocks; `thinking`: { clear(), info(line, fen) } of the engine panel.
-  constructor({ driver, board, redraw, tick, thinking }) {
-    Object.assign(this, { driver, board, redraw, tick, thinking });
+  // clocks; `thinking`: { clear(), info(line, fen) } of the engine panel; `sound(kind)`: plays
+  // one of sound.js's sounds.
+  constructor({ driver, board, redraw, tick, thinking, sound }) {
+    Object.assign(this, { driver, board, redraw, tick, thinking, sound });
     this.line = new Line(START_FEN);
     this.cursor = this.line.root;
     this.analysis = new Analysis({
@@ -70,6 +73,7 @@ export class Controller {
     }
     const node = this.line.play(this.cursor, move);
     if (!node) return this.redraw(), null;
+    this.sound(soundOf(node));
     this.version++;
     this.jump(node);
     return null;
@@ -85,7 +89,7 @@ export class Controller {
     return this.#begin({ line: new Line(fen), headers, humanColor, timeControl, level }, (game) => game.start());
   }
 
-  // A game or line that snapshot() stored; the problem in a player's words, or null.
+  // A game or line that store.js's snapshot() kept; the problem in a player's words, or null.
   restore(saved) {
     if (!saved.game) return this.loadPgn(saved.pgn);
     let read;
@@ -102,20 +106,10 @@ export class Controller {
     return null;
   }
 
-  // What restore() takes back: the record as PGN and the game's state beside it.
-  snapshot() {
-    const { game } = this;
-    return {
-      pgn: this.pgn(),
-      game: game && {
-        humanColor: game.humanColor, timeControl: game.timeControl, level: game.level.id,
-        remaining: { w: game.clock.timeLeft('w'), b: game.clock.timeLeft('b') }, outcome: game.outcome,
-      },
-    };
-  }
-
   async #begin({ line, headers, humanColor, timeControl, level }, go) {
-    if (this.playing) this.game.abandon('');
+    const old = this.game;
+    this.game = null;
+    if (old?.phase === 'playing') old.abandon('');
     this.gameCount++;
     this.record = null;
     this.analysis.set(false, null);
@@ -124,9 +118,22 @@ export class Controller {
     this.headers = headers;
     const game = new Game({
       line, humanColor, timeControl, level, driver: this.driver,
-      onMove: (node) => { this.version++; this.jump(node); },
-      onChange: this.redraw, onTick: this.tick, panel: this.thinking,
+      onMove: (node) => {
+        this.version++;
+        // A move that ends the game sounds as its end.
+        if (node.ply > lastPly && !node.end) this.sound(soundOf(node));
+        lastPly = node.ply;
+        this.jump(node);
+      },
+      onChange: () => {
+        if (game === this.game && game.outcome && !ended) this.sound('end');
+        ended ||= Boolean(game.outcome);
+        this.redraw();
+      },
+      onTick: this.tick, panel: this.thinking,
     });
+    let lastPly = line.lastOf(line.root).ply;
+    let ended = false;
     this.game = game;
     this.thinking.clear();
     this.jump(line.lastOf(line.root));

@@ -7,7 +7,8 @@ import { $, addLog, clearMessage, clearThinking, drawClocks, showInfo, showMessa
 import { drawPage, nodeOfButton } from './view/page.js';
 import { describeFailure, describeMode } from './words.js';
 import { START_FEN, readMove } from './rules.js';
-import { loadGame, loadSettings, saveGame, saveSettings } from './store.js';
+import { loadGame, loadSettings, saveGame, saveSettings, snapshot } from './store.js';
+import { createSounds } from './sound.js';
 import { applySettings, formSettings, readForm, resetClock, setUpForm } from './view/form.js';
 
 let frame = 0;
@@ -16,7 +17,7 @@ const redraw = () => {
   frame ||= requestAnimationFrame(() => {
     frame = 0;
     drawPage(ctrl);
-    saveGame(ctrl.snapshot());
+    saveGame(snapshot(ctrl));
   });
 };
 
@@ -44,8 +45,22 @@ const board = createBoard({
   onCancel: () => redraw(),
 });
 
+const sounds = createSounds({ muted: !$('sound-toggle').checked });
+let lowTimeGame = null;  // the game whose low time was sounded
+
+// The clocks drawn; the person's clock under ten seconds sounds once a game.
+function tick() {
+  const clock = ctrl.game?.clock ?? null;
+  drawClocks(clock);
+  const human = ctrl.game?.humanColor;
+  if (clock?.running === human && clock.timeLeft(human) < 10_000 && lowTimeGame !== ctrl.game) {
+    lowTimeGame = ctrl.game;
+    sounds.play('lowTime');
+  }
+}
+
 const ctrl = new Controller({
-  driver, board, redraw, tick: () => drawClocks(ctrl.game?.clock ?? null), thinking: { clear: clearThinking, info: showInfo },
+  driver, board, redraw, tick, thinking: { clear: clearThinking, info: showInfo }, sound: (kind) => sounds.play(kind),
 });
 
 driver.started.then(() => {
@@ -102,6 +117,10 @@ $('offer-draw').addEventListener('click', () => {
 });
 $('resign-yes').addEventListener('click', () => { $('resign-confirm').hidden = true; ctrl.game?.resign(); });
 $('resign-no').addEventListener('click', () => { $('resign-confirm').hidden = true; });
+$('sound-toggle').addEventListener('change', () => {
+  sounds.setMuted(!$('sound-toggle').checked);
+  storeSettings();
+});
 $('flip').addEventListener('click', () => {
   ctrl.orientation = ctrl.orientation === 'white' ? 'black' : 'white';
   storeSettings();
@@ -155,7 +174,7 @@ $('download-pgn').addEventListener('click', () => {
 $('uci-log-box').addEventListener('toggle', () => { $('uci-log').scrollTop = $('uci-log').scrollHeight; });
 document.addEventListener('visibilitychange', () => ctrl.analysis.setHidden(document.hidden));
 // The clocks as they stand when the page goes away.
-window.addEventListener('pagehide', () => saveGame(ctrl.snapshot()));
+window.addEventListener('pagehide', () => saveGame(snapshot(ctrl)));
 
 // Navigation keys work wherever the focus is, except in fields that take text, and never with a
 // modifier (Alt+← is the browser's back).
@@ -172,6 +191,7 @@ document.addEventListener('keydown', (event) => {
 // clock the form cannot play (restored by the browser, or stored) is replaced by the default.
 const settings = loadSettings();
 if (settings.value) applySettings(settings.value);
+sounds.setMuted(!$('sound-toggle').checked);
 const stored = loadGame();
 const problem = stored.problem ?? settings.problem ?? (stored.value && ctrl.restore(stored.value));
 if (problem) showMessage('The game or settings kept in this browser could not be read, so they were dropped.', { kind: 'note', detail: problem });

@@ -56,3 +56,15 @@ export const saveSettings = (settings) => write(SETTINGS_KEY, settings);
 export const loadSettings = () => read(SETTINGS_KEY, (value) => (
   value && typeof value === 'object' && Object.values(value).every((entry) => typeof entry === 'string')
     ? null : 'they are not a list of choices'));
+
+// What the controller's restore() takes back: the record as PGN and the game's state beside it.
+export function snapshot(ctrl) {
+  const { game } = ctrl;
+  return {
+    pgn: ctrl.pgn(),
+    game: game && {
+      humanColor: game.humanColor, timeControl: game.timeControl, level: game.level.id,
+      remaining: { w: game.clock.timeLeft('w'), b: game.clock.timeLeft('b') }, outcome: game.outcome,
+    },
+  };
+}

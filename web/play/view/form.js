@@ -37,7 +37,8 @@ export function readForm(fen, { opening = false } = {}) {
 }
 
 export function formSettings(orientation) {
-  return Object.fromEntries([...FIELDS.map((id) => [id, $(id).value]), ['orientation', orientation]]);
+  const sound = $('sound-toggle').checked ? 'on' : 'off';
+  return Object.fromEntries([...FIELDS.map((id) => [id, $(id).value]), ['orientation', orientation], ['sound', sound]]);
 }
 
 // Puts stored settings back into the form; a choice the form no longer offers is left out.
@@ -49,6 +50,7 @@ export function applySettings(settings) {
     if (field.tagName === 'SELECT' && ![...field.options].some((option) => option.value === value)) continue;
     field.value = value;
   }
+  if (settings.sound) $('sound-toggle').checked = settings.sound !== 'off';
   $('custom-clock').hidden = $('clock-select').value !== 'custom';
   describeLevel();
 }
