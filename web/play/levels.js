@@ -71,23 +71,24 @@ const MOVES_TO_GO = 30;
 const HURRY_MS = 2000;
 const QUICK = { moveMs: 1 };
 
-// The calibration fills rating and ratingError; the strength text is made from them.
+// rating and ratingError from the calibration table (bench/calibrate-levels.mjs, README: Levels):
+// Stockfish's UCI_Elo scale at 10+0.1, with the times scaled to the page's WebAssembly engine.
 const LEVEL_TABLE = [
-  { moveMs: 1, temperature: 150, maxLoss: Infinity, rating: null, ratingError: null,
+  { moveMs: 1, temperature: 110, maxLoss: Infinity, rating: 477, ratingError: 63,
     description: 'Plays almost any sensible-looking move, often a poor one, and now and then leaves a piece, even its queen, to be taken. For a first game.' },
-  { moveMs: 1, temperature: 70, maxLoss: 500, rating: null, ratingError: null,
+  { moveMs: 1, temperature: 70, maxLoss: 500, rating: 818, ratingError: 54,
     description: 'Often misses the best move and sometimes loses a piece, but never a rook or its queen by chance.' },
-  { moveMs: 1, temperature: 40, maxLoss: 300, rating: null, ratingError: null,
+  { moveMs: 1, temperature: 50, maxLoss: 300, rating: 1005, ratingError: 48,
     description: 'Plays sensibly but makes a small mistake in many moves; it loses a piece only when it does not see the threat.' },
-  { moveMs: 1, temperature: 25, maxLoss: 200, rating: null, ratingError: null,
+  { moveMs: 1, temperature: 25, maxLoss: 200, rating: 1122, ratingError: 38,
     description: 'Mostly finds a good move; its mistakes cost a pawn or two.' },
-  { moveMs: 1, rating: null, ratingError: null,
+  { moveMs: 1, rating: 1392, ratingError: 31,
     description: 'The engine\'s own move at its shortest thought, about 4000 positions: it sees three to four moves ahead.' },
-  { moveMs: 4, rating: null, ratingError: null,
+  { moveMs: 4, rating: 1490, ratingError: 25,
     description: 'The engine thinking 4 milliseconds a move.' },
-  { moveMs: 25, rating: null, ratingError: null,
+  { moveMs: 25, rating: 1644, ratingError: 26,
     description: 'The engine thinking 25 milliseconds a move.' },
-  { moveMs: null, rating: null, ratingError: null,
+  { moveMs: null, rating: 1742, ratingError: 26,
     description: 'Full strength: the engine uses the game\'s clock as it likes.' },
 ];
 
