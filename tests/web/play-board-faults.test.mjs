@@ -226,7 +226,7 @@ test('a mated or stalemated position under analysis says the game is over and se
 test('an engine that does not start or does not answer stop ends in a message, not a waiting page', async () => {
   const silent = await openPage({ engineModule: WRAPPED, knobs: { silentStart: true }, ready: null });
   try {
-    await silent.page.waitForSelector('body[data-engine="error"]', { timeout: 90_000 });
+    await silent.page.waitForSelector('body[data-engine="error"]', { timeout: 120_000 });
     assert.match(await text(silent.page, '#message'), /engine could not start/);
     assert.match(await text(silent.page, '#message details code'), /did not finish its start-up/);
   } finally {

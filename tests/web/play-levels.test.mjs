@@ -41,3 +41,21 @@ for (const { level, moves } of [
     }
   });
 }
+
+test('the engine\'s thinking at a level below full strength shows when the person asks for it, and the choice is kept', async () => {
+  const { page, close } = await openPage();
+  try {
+    await page.select('#level-select', '6');
+    await page.click('#show-thinking');
+    await startGame(page, { color: 'w', clock: '5+3' });
+    await clickMove(page, 'e2', 'e4');
+    await waitForData(page, { ply: 2 }, GAME_WAIT);
+    await page.waitForFunction(() => document.querySelectorAll('#iterations tr').length > 0, { timeout: 10_000 });
+    assert.doesNotMatch(await text(page, '#eval-summary'), /hidden/);
+    await page.reload();
+    await page.waitForSelector('body[data-engine="idle"]');
+    assert.equal(await page.$eval('#show-thinking', (box) => box.checked), true);
+  } finally {
+    await close();
+  }
+});

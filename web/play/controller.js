@@ -20,6 +20,7 @@ export class Controller {
   gameCount = 0;
   version = 0;      // counts changes of the record, for the views that draw all of it
   engine = { state: 'starting', failure: null };
+  showThinking = false;  // the engine's line during a game below full strength
 
   // `board`: the board view; `redraw()`: draws the page at the next frame; `tick()`: draws the
   // clocks; `thinking`: { clear(), info(line, fen) } of the engine panel; `sound(kind)`: plays
@@ -130,7 +131,7 @@ export class Controller {
         ended ||= Boolean(game.outcome);
         this.redraw();
       },
-      onTick: this.tick, panel: this.thinking,
+      onTick: this.tick, panel: this.thinking, showThinking: () => this.showThinking,
     });
     let lastPly = line.lastOf(line.root).ply;
     let ended = false;

@@ -5,8 +5,8 @@
 // its handshake or answer a `stop` in time counts as failed, so that the page never waits forever.
 import { parseBestmove } from './uci.js';
 
-export const HANDSHAKE_MS = 20_000;
-export const STOP_MS = 5_000;
+export const HANDSHAKE_MS = 60_000;
+export const STOP_MS = 10_000;
 
 // `promise`, or a rejection with `message` after `ms`.
 function within(promise, ms, message) {

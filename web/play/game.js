@@ -3,6 +3,7 @@
 // fit the game. Each side's first move is untimed; from its second move on a side's clock runs.
 import { GameClock } from './clock.js';
 import { COLOR_NAME, OTHER, canMate } from './rules.js';
+import { FULL_STRENGTH } from './levels.js';
 import { opponentMove } from './opponent.js';
 import { moveFromUci, parseInfo } from './uci.js';
 import { Chess } from 'chess.js';
@@ -20,9 +21,10 @@ export class Game {
   // `onMove(node)`: a move was added to the game or taken back (node: the game's new last
   // node); `onChange()`: anything else to draw; `onTick()`: the clocks to draw; `panel`:
   // { clear(), info(line, fen) } shows the engine's search.
-  // `level`: one of levels.js's LEVELS.
-  constructor({ line, humanColor, timeControl, level, driver, onMove, onChange, onTick, panel }) {
-    Object.assign(this, { line, humanColor, timeControl, level, driver, onMove, onChange, panel });
+  // `level`: one of levels.js's LEVELS; `showThinking()`: the person's choice for the levels
+  // below full strength.
+  constructor({ line, humanColor, timeControl, level, driver, onMove, onChange, onTick, panel, showThinking }) {
+    Object.assign(this, { line, humanColor, timeControl, level, driver, onMove, onChange, panel, showThinking });
     this.engineColor = OTHER[humanColor];
     this.clock = new GameClock({ ...timeControl, onFlag: (color) => this.#flagFall(color), onTick });
   }
@@ -30,6 +32,13 @@ export class Game {
   get last() { return this.line.lastOf(this.line.root); }
   get turn() { return this.last.fen.split(' ')[1]; }
   get humanToMove() { return this.phase === 'playing' && this.turn === this.humanColor && !this.takingBack; }
+
+  // Below full strength the engine's line is shown only when the person asks for it
+  // (`showThinking()`), and never at the levels that pick among scored moves.
+  get thinkingShown() {
+    if (this.level.temperature !== null) return false;
+    return this.level.id === FULL_STRENGTH || this.showThinking();
+  }
 
   // A stored game goes on as it stood: its clocks, its outcome, or the engine's move asked for.
   resume({ remaining, outcome }) {
@@ -92,7 +101,7 @@ export class Game {
       onGo: () => this.#startClock(this.engineColor),
       onInfo: (text) => {
         this.lastScore = parseInfo(text)?.score ?? this.lastScore;
-        this.panel.info(text, before.fen);
+        if (this.thinkingShown) this.panel.info(text, before.fen);
       },
     });
     if (token === this.token && Number.isFinite(answer?.score)) this.lastScore = answer.score;

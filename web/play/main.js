@@ -117,6 +117,11 @@ $('offer-draw').addEventListener('click', () => {
 });
 $('resign-yes').addEventListener('click', () => { $('resign-confirm').hidden = true; ctrl.game?.resign(); });
 $('resign-no').addEventListener('click', () => { $('resign-confirm').hidden = true; });
+$('show-thinking').addEventListener('change', () => {
+  ctrl.showThinking = $('show-thinking').checked;
+  storeSettings();
+  redraw();
+});
 $('sound-toggle').addEventListener('change', () => {
   sounds.setMuted(!$('sound-toggle').checked);
   storeSettings();
@@ -192,6 +197,7 @@ document.addEventListener('keydown', (event) => {
 const settings = loadSettings();
 if (settings.value) applySettings(settings.value);
 sounds.setMuted(!$('sound-toggle').checked);
+ctrl.showThinking = $('show-thinking').checked;
 const stored = loadGame();
 const problem = stored.problem ?? settings.problem ?? (stored.value && ctrl.restore(stored.value));
 if (problem) showMessage('The game or settings kept in this browser could not be read, so they were dropped.', { kind: 'note', detail: problem });

@@ -6,7 +6,8 @@ import { FULL_STRENGTH, chooseMove, clockGo } from './levels.js';
 import { parseInfo } from './uci.js';
 
 // `clock()`: { wtime, btime, winc, binc } as the clocks stand; `onGo()`: the first go is being
-// sent; `onInfo(line)`: the search's lines (at full strength only). Resolves with { move } (and
+// sent; `onInfo(line)`: the lines of a search of the position itself (not those of the searches
+// that score each move at the lowest levels). Resolves with { move } (and
 // below full strength its score),
 // { refused } (the engine refused the position), { invalid } (the engine's answer was no legal
 // move; says what it was) or null (superseded, or the engine failed).
@@ -26,7 +27,13 @@ export async function opponentMove({ driver, level, fen, moves, before, clock, o
   const search = async (positionLine, goLine, at) => {
     let last = null;
     const answer = await driver.search({
-      fen: at.fen, moves: at.moves, go: go(goLine), onInfo: (line) => { last = parseInfo(line) ?? last; },
+      fen: at.fen,
+      moves: at.moves,
+      go: go(goLine),
+      onInfo: (line) => {
+        last = parseInfo(line) ?? last;
+        if (level.temperature === null) onInfo(line);
+      },
     });
     if (answer?.refused) refused = answer.refused;
     if (!answer || refused) return null;

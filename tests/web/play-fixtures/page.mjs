@@ -42,6 +42,8 @@ export async function openPage({
     if (!url.startsWith(server.url) && !/^(data|blob):/.test(url)) outside.push(url);
   });
   if (blocked || engineModule) {
+    // The site's service worker would answer from its own copies, past the interception.
+    await page.setBypassServiceWorker(true);
     const body = engineModule && await readFile(engineModule, 'utf8');
     await page.setRequestInterception(true);
     page.on('request', (request) => {
@@ -90,8 +92,10 @@ export async function waitForData(page, wanted, options = WAIT) {
   }
 }
 
+// Where `square` is on the screen, with the board scrolled into view first, as a person would.
 export async function squareCenter(page, square) {
   return page.evaluate((square) => {
+    document.getElementById('board').scrollIntoView({ block: 'nearest' });
     const rect = document.querySelector('#board cg-board').getBoundingClientRect();
     const white = document.body.dataset.orientation === 'white';
     const file = square.charCodeAt(0) - 97;

@@ -37,8 +37,9 @@ export function readForm(fen, { opening = false } = {}) {
 }
 
 export function formSettings(orientation) {
-  const sound = $('sound-toggle').checked ? 'on' : 'off';
-  return Object.fromEntries([...FIELDS.map((id) => [id, $(id).value]), ['orientation', orientation], ['sound', sound]]);
+  const on = (id) => ($(id).checked ? 'on' : 'off');
+  return Object.fromEntries([...FIELDS.map((id) => [id, $(id).value]), ['orientation', orientation],
+    ['sound', on('sound-toggle')], ['thinking', on('show-thinking')]]);
 }
 
 // Puts stored settings back into the form; a choice the form no longer offers is left out.
@@ -51,6 +52,7 @@ export function applySettings(settings) {
     field.value = value;
   }
   if (settings.sound) $('sound-toggle').checked = settings.sound !== 'off';
+  if (settings.thinking) $('show-thinking').checked = settings.thinking === 'on';
   $('custom-clock').hidden = $('clock-select').value !== 'custom';
   describeLevel();
 }

@@ -1,5 +1,4 @@
 // Draws the page from the controller's state, at most once per animation frame.
-import { FULL_STRENGTH } from '../levels.js';
 import { COLOR_NAME } from '../rules.js';
 import { $, drawClocks, drawMaterial, drawMoves, markCurrent } from './panels.js';
 
@@ -30,7 +29,7 @@ function statusText(ctrl) {
 
 function analysisText(ctrl) {
   const { analysis } = ctrl;
-  if (ctrl.playing && ctrl.game.level.id !== FULL_STRENGTH) {
+  if (ctrl.playing && !ctrl.game.thinkingShown) {
     return `The engine's thinking is hidden while you play ${ctrl.game.level.name}; it shows after the game and in analysis, at full strength.`;
   }
   if (analysis.state === 'over') return 'The game is over in this position: there is nothing to analyse.';
