@@ -262,7 +262,7 @@ test('the PGN the page writes has its headers and reads back into the same game'
     assert.equal(headers.Event, 'Casual game against Quellark');
     assert.match(headers.Date, /^\d{4}\.\d\d\.\d\d$/);
     assert.deepEqual([headers.White, headers.Black, headers.Result, headers.TimeControl, headers.Termination],
-      ['You', 'Quellark 1.0', '0-1', '60+0', 'normal']);
+      ['You', 'Quellark 1.0, level 8', '0-1', '60+0', 'normal']);
     assert.match(written, /\{Black wins: White resigned\} 0-1$/);
     const fenAtEnd = (await data(page)).fen;
     assert.equal(game.fen(), fenAtEnd);

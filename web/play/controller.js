@@ -3,7 +3,7 @@
 // jump(), which closes a pending promotion and moves the analysis along.
 import { Analysis } from './analysis.js';
 import { Game } from './game.js';
-import { FULL_STRENGTH, levelById, playerName } from './levels.js';
+import { levelById, playerName } from './levels.js';
 import { Line } from './line.js';
 import { pgnDate, readPgn, writePgn } from './pgn.js';
 import { START_FEN, readFen } from './rules.js';
@@ -80,9 +80,9 @@ export class Controller {
     return null;
   }
 
-  // `level`: one of levels.js's LEVELS; the engine's name in the PGN says it below full strength.
+  // `level`: one of levels.js's LEVELS; the engine's name in the PGN says which.
   newGame({ fen = START_FEN, humanColor, timeControl, level }) {
-    const engine = level.id === FULL_STRENGTH ? ENGINE_NAME : playerName(ENGINE_NAME, level);
+    const engine = playerName(ENGINE_NAME, level);
     const headers = {
       Event: 'Casual game against Quellark', Site: '?', Date: pgnDate(new Date()), Round: '?',
       White: humanColor === 'w' ? 'You' : engine, Black: humanColor === 'b' ? 'You' : engine,
