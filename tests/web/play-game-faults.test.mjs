@@ -38,12 +38,20 @@ test('a finished game stays as it ended: a move from one of its positions starts
     assert.equal(written.replace(` (1... ${san})`, ''), kept);
     assert.match(written, new RegExp(`^1\\. e4 \\S+ \\(1\\.\\.\\. ${san}\\) 2\\. d4 `, 'm'));
     assert.match(await text(page, '#status'), /side line; the game stays as it ended/);
+    // The engine's last thinking was about the game's position, not this one: no score is shown as the board's.
+    assert.equal(await page.$eval('#thinking-other', (node) => node.hidden), false);
+    assert.equal(await page.$eval('#score', (node) => getComputedStyle(node).visibility), 'hidden');
+    const share = await page.$eval('#score-bar-white', (node) => node.offsetHeight / node.parentNode.offsetHeight);
+    assert.ok(Math.abs(share - 0.5) < 0.02, `the bar stands even, not at ${share}`);
     await screenshot(page, 'side-line');
 
     // The game's last position takes no move; the page says why.
     await page.keyboard.press('ArrowUp');
     await page.click('#moves li:not(.variations) button[data-ply="4"]');
     await waitForData(page, { viewPly: 4, ply: 4 });
+    // Right after the engine's move its thinking is about the board again.
+    assert.equal(await page.$eval('#thinking-other', (node) => node.hidden), true);
+    assert.equal(await page.$eval('#score', (node) => getComputedStyle(node).visibility), 'visible');
     await clickMove(page, 'g1', 'f3');
     await page.waitForSelector('#message:not([hidden])', WAIT);
     assert.match(await text(page, '#message'), /The game is over/);

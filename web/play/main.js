@@ -60,7 +60,7 @@ function tick() {
 }
 
 const ctrl = new Controller({
-  driver, board, redraw, tick, thinking: { clear: clearThinking, info: showInfo }, sound: (kind) => sounds.play(kind),
+  driver, board, redraw, tick, thinking: { clear: clearThinking, info: (line, fen) => { showInfo(line, fen); redraw(); } }, sound: (kind) => sounds.play(kind),
 });
 
 driver.started.then(() => {

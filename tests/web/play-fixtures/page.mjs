@@ -93,9 +93,12 @@ export async function waitForData(page, wanted, options = WAIT) {
 }
 
 // Where `square` is on the screen, with the board scrolled into view first, as a person would.
+// The board learns of a scroll from its event, a frame later: a click sent at once would land on
+// the squares of before the scroll, as no person's could.
 export async function squareCenter(page, square) {
-  return page.evaluate((square) => {
+  return page.evaluate(async (square) => {
     document.getElementById('board').scrollIntoView({ block: 'nearest' });
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
     const rect = document.querySelector('#board cg-board').getBoundingClientRect();
     const white = document.body.dataset.orientation === 'white';
     const file = square.charCodeAt(0) - 97;

@@ -1,6 +1,6 @@
 // Draws the page from the controller's state, at most once per animation frame.
 import { COLOR_NAME } from '../rules.js';
-import { $, drawClocks, drawMaterial, drawMoves, markCurrent } from './panels.js';
+import { $, drawClocks, drawMaterial, drawMoves, drawThinkingFor, markCurrent } from './panels.js';
 
 const moveButtons = new Map();  // button -> node, for the clicks on the move list
 export const nodeOfButton = (button) => moveButtons.get(button);
@@ -71,6 +71,7 @@ export function drawPage(ctrl) {
   });
   $('board-column').dataset.orientation = ctrl.orientation;
   $('status').textContent = statusText(ctrl);
+  drawThinkingFor(cursor);
   const note = analysisText(ctrl);
   if (note !== null) $('eval-summary').textContent = note;
   const names = { w: ctrl.headers.White ?? '?', b: ctrl.headers.Black ?? '?' };

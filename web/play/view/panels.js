@@ -39,7 +39,12 @@ export function clearMessage() {
   $('message').replaceChildren();
 }
 
+// The position the shown thinking searched and the best move it found: the thinking speaks of
+// the board only there and right after that move, when the engine has just played it.
+let thinkingAbout = null;
+
 export function clearThinking() {
+  thinkingAbout = null;
   $('iterations').replaceChildren();
   $('score').textContent = '–';
   delete $('score').dataset.mate;
@@ -55,6 +60,7 @@ export function showInfo(line, fen) {
   const score = whiteScore(info.score, fen.split(' ')[1]);
   const nps = nodesPerSecond(info.nodes, info.time);
   const pv = numberedSan(fen, pvToSan(fen, info.pv));
+  thinkingAbout = { fen, move: info.pv[0] };
   $('score').textContent = score.text;
   $('score').dataset.mate = score.mate ?? '';
   $('score').dataset.depth = info.depth;
@@ -161,4 +167,15 @@ export function drawMaterial(fen) {
     const lead = color === 'w' ? points : -points;
     $(color === 'w' ? 'material-white' : 'material-black').textContent = ahead[color] + (lead > 0 ? ` +${lead}` : '');
   }
+}
+
+// Marks the thinking as being about another position when `node`, the one on the board, is not
+// the one it searched, so that no score is read as the board's.
+export function drawThinkingFor(node) {
+  const about = thinkingAbout && (node.fen === thinkingAbout.fen ||
+    (node.parent?.fen === thinkingAbout.fen && node.uci === thinkingAbout.move));
+  const other = Boolean(thinkingAbout) && !about;
+  $('thinking-other').hidden = !other;
+  $('thinking').classList.toggle('other-position', other);
+  $('score-bar').classList.toggle('other-position', other);
 }
