@@ -12,93 +12,27 @@
 // --seed N: the level's random choices repeat from game to game (default: Math.random).
 // The engine's name gets ", level N" added. Its answer to go is one info line with the score and
 // line of the move chosen, then the bestmove.
-import { spawn } from 'node:child_process';
 import { createInterface } from 'node:readline';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
 import path from 'node:path';
 import { chooseMove, levelById, playerName, seededRandom } from '../web/play/levels.js';
+import { UciEngine } from '../tests/referee/uci_engine.mjs';
 
 const root = path.dirname(path.dirname(fileURLToPath(import.meta.url)));
 // The rules come from the page's own copy of chess.js (npm ci in web/).
 const { Chess } = createRequire(path.join(root, 'web', 'package.json'))('chess.js');
 const START = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
+// Generous limits: a level's searches are short, and an engine past these has hung.
+const HANDSHAKE_MS = 60_000;
+const SEARCH_MARGIN_MS = 60_000;
 
 // The engine's clock figures, scaled; 0 stays 0 and nothing else falls to 0, which would mean
 // no clock at all.
 export function scaleGo(goLine, speed) {
   return goLine.replace(/\b(wtime|btime|winc|binc) (\d+)/g, (_, word, ms) =>
     `${word} ${Number(ms) === 0 ? 0 : Math.max(1, Math.floor(Number(ms) * speed))}`);
-}
-
-// The native engine, one search at a time.
-class Engine {
-  #child;
-  #waiting = null;  // { accept(line), resolve }
-  #info = null;
-  name = 'engine';
-  author = '';
-
-  constructor(command) {
-    const [program, ...args] = command.trim().split(/\s+/);
-    this.#child = spawn(program, args, { stdio: ['pipe', 'pipe', 'inherit'] });
-    this.exited = new Promise((resolve) => this.#child.on('exit', resolve));
-    this.#child.on('error', (error) => {
-      console.error(`level-engine: cannot run ${command}: ${error.message}`);
-      process.exit(1);
-    });
-    this.#child.on('exit', (code) => {
-      if (!this.quitting) {
-        console.error(`level-engine: the engine ended (status ${code})`);
-        process.exit(1);
-      }
-    });
-    createInterface({ input: this.#child.stdout }).on('line', (line) => this.#receive(line));
-  }
-
-  #receive(line) {
-    if (line.startsWith('id name ')) this.name = line.slice(8).trim();
-    if (line.startsWith('id author ')) this.author = line.slice(10).trim();
-    if (line.startsWith('info ') && / score cp /.test(line)) this.#info = line;
-    if (line.startsWith('info string')) process.stdout.write(line + '\n');
-    const waiting = this.#waiting;
-    if (waiting?.accept(line)) {
-      this.#waiting = null;
-      waiting.resolve(line);
-    }
-  }
-
-  send(line) {
-    this.#child.stdin.write(line + '\n');
-  }
-
-  ask(line, accept) {
-    return new Promise((resolve) => {
-      this.#waiting = { accept, resolve };
-      this.send(line);
-    });
-  }
-
-  async search(positionLine, goLine) {
-    this.send(positionLine);
-    this.#info = null;
-    const bestmove = (await this.ask(goLine, (l) => l.startsWith('bestmove'))).split(/\s+/)[1];
-    const words = (this.#info ?? '').trim().split(/\s+/);
-    const at = words.indexOf('pv');
-    return {
-      bestmove: bestmove === 'a1a1' ? null : bestmove,
-      score: Number(words[words.indexOf('cp') + 1] ?? 0),
-      pv: at < 0 ? [] : words.slice(at + 1),
-    };
-  }
-
-  async quit() {
-    this.quitting = true;
-    this.send('quit');
-    this.#child.stdin.end();
-    await this.exited;
-  }
 }
 
 // "position startpos|fen F... [moves m...]" as { fen, moves }.
@@ -143,11 +77,23 @@ async function main() {
     process.exitCode = 2;
     return;
   }
-  const engine = new Engine(positionals[1] ?? path.join(root, 'build', 'release', 'quellark'));
-  await engine.ask('uci', (l) => l === 'uciok');
-  const random = values.seed === undefined ? Math.random : seededRandom(Number(values.seed));
-  const search = (positionLine, goLine) => engine.search(positionLine, scaleGo(goLine, speed));
   const say = (line) => process.stdout.write(line + '\n');
+  // The level cannot go on without its engine.
+  const failed = (error) => {
+    console.error(`level-engine: ${error.message}`);
+    process.exit(1);
+  };
+  const engine = new UciEngine(positionals[1] ?? path.join(root, 'build', 'release', 'quellark'), 'engine');
+  engine.start();
+  await engine.handshake(HANDSHAKE_MS).catch(failed);
+  const random = values.seed === undefined ? Math.random : seededRandom(Number(values.seed));
+  const search = async (positionLine, goLine) => {
+    const scaled = scaleGo(goLine, speed);
+    const clock = Math.max(0, ...[...scaled.matchAll(/\b[wb]time (\d+)/g)].map((match) => Number(match[1])));
+    const reply = await engine.think(positionLine, scaled, clock + SEARCH_MARGIN_MS).catch(failed);
+    for (const text of engine.infoStrings.splice(0)) say(text);
+    return { bestmove: reply.bestmove === 'a1a1' ? null : reply.bestmove, score: reply.score ?? 0, pv: reply.pv ?? [] };
+  };
   let position = { fen: START, moves: [] };
 
   const commands = {
@@ -156,7 +102,7 @@ async function main() {
       if (engine.author) say(`id author ${engine.author}`);
       say('uciok');
     },
-    isready: () => engine.ask('isready', (l) => l === 'readyok').then(() => say('readyok')),
+    isready: () => engine.ready(HANDSHAKE_MS).then(() => say('readyok'), failed),
     ucinewgame: () => engine.send('ucinewgame'),
     position: (words) => {
       position = parsePosition(words);
@@ -187,7 +133,7 @@ async function main() {
   });
   await new Promise((resolve) => input.on('close', resolve));
   await queue;
-  await engine.quit();
+  await engine.quit(HANDSHAKE_MS);
 }
 
 if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) main();

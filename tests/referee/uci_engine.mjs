@@ -21,6 +21,7 @@ export class UciEngine {
         this.label = label;
         this.cwd = cwd;
         this.name = label;
+        this.author = '';
         this.lines = [];        // lines not yet taken by a waiter
         this.waiter = null;
         this.exitInfo = null;
@@ -110,6 +111,7 @@ export class UciEngine {
         this.send('uci');
         await this.waitFor((l) => l.text === 'uciok', performance.now() + timeoutMs, (l) => {
             if (l.text.startsWith('id name ')) this.name = l.text.slice(8).trim();
+            if (l.text.startsWith('id author ')) this.author = l.text.slice(10).trim();
         });
         for (const [name, value] of options) this.send(`setoption name ${name} value ${value}`);
         await this.ready(timeoutMs);
@@ -126,9 +128,11 @@ export class UciEngine {
     }
 
     // Sends one position and go command; resolves with the bestmove line, its words, the last
-    // info line's pv and the wall time in milliseconds from sending go to receiving bestmove.
+    // info line's pv and centipawn score, and the wall time in milliseconds from sending go to
+    // receiving bestmove.
     async think(positionLine, goLine, deadlineMs) {
         let pv = null;
+        let score = null;
         this.send(positionLine);
         const sentAt = performance.now();
         this.send(goLine);
@@ -136,6 +140,8 @@ export class UciEngine {
             const at = l.text.indexOf(' pv ');
             if (l.text.startsWith('info ') && at >= 0) pv = l.text.slice(at + 4).trim().split(/ +/).filter(Boolean);
             else if (l.text.startsWith('info ') && / pv$/.test(l.text)) pv = [];
+            const cp = / score cp (-?\d+)/.exec(l.text);
+            if (l.text.startsWith('info ') && cp) score = Number(cp[1]);
         });
         const words = line.text.trim().split(/ +/);
         return {
@@ -144,6 +150,7 @@ export class UciEngine {
             ponder: words[2] === 'ponder' ? words[3] : undefined,
             text: line.text,
             pv,
+            score,
         };
     }
 
