@@ -1,12 +1,21 @@
 // Debian's Chromium, headless, for the browser tests; no browser is downloaded.
 import { createRequire } from 'node:module';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 
 // The npm packages are installed in web/ (npm ci there); the tests load them from it.
 export const webRequire = createRequire(new URL('../../web/package.json', import.meta.url));
 const puppeteer = webRequire('puppeteer-core');
+
+// The built site the engine tests serve, and the embedding module's place in it.
+export const SITE = fileURLToPath(new URL('../../build/web/', import.meta.url));
+export const ENGINE_MODULE = '/engine/quellark-engine.js';
+
+export function assertSiteBuilt() {
+  if (!existsSync(path.join(SITE, 'engine/quellark.wasm'))) throw new Error(`no site in ${SITE}: run scripts/build-web first`);
+}
 
 export const CHROMIUM = process.env.QUELLARK_CHROMIUM ?? '/usr/bin/chromium';
 

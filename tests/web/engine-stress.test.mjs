@@ -3,17 +3,13 @@
 // crash or hang, and the worker's memory does not grow. Needs the site from scripts/build-web.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync, readdirSync } from 'node:fs';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { readFileSync, readdirSync } from 'node:fs';
 
-import { launchBrowser } from './browser.mjs';
+import { ENGINE_MODULE as MODULE, SITE, assertSiteBuilt, launchBrowser } from './browser.mjs';
 import { GAME, stressEngine } from './stress.mjs';
 import { startServer } from '../../web/serve.mjs';
 
-const SITE = fileURLToPath(new URL('../../build/web/', import.meta.url));
-const MODULE = '/engine/quellark-engine.js';
-assert.ok(existsSync(path.join(SITE, 'engine/quellark.wasm')), `no site in ${SITE}: run scripts/build-web first`);
+assertSiteBuilt();
 
 let browser;
 before(async () => { browser = await launchBrowser(); });

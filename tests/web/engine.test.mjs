@@ -2,18 +2,15 @@
 // embedding module does when the engine cannot start. Needs the site from scripts/build-web.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { cpSync, existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { cpSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 
-import { launchBrowser } from './browser.mjs';
+import { ENGINE_MODULE as MODULE, SITE, assertSiteBuilt, launchBrowser } from './browser.mjs';
 import { loadCases, runCaseInPage } from './cases.mjs';
 import { startServer } from '../../web/serve.mjs';
 
-const SITE = fileURLToPath(new URL('../../build/web/', import.meta.url));
-const MODULE = '/engine/quellark-engine.js';
-assert.ok(existsSync(path.join(SITE, 'engine/quellark.wasm')), `no site in ${SITE}: run scripts/build-web first`);
+assertSiteBuilt();
 
 let browser;
 before(async () => { browser = await launchBrowser(); });
