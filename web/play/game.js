@@ -76,9 +76,13 @@ export class Game {
     return node;
   }
 
+  hasMoved(color) {
+    return this.line.mainline().some((node) => node.color === color);
+  }
+
   // A side's clock runs only once it has made its first move of the game.
   #startClock(color) {
-    if (this.line.mainline().some((node) => node.color === color)) this.clock.start(color);
+    if (this.hasMoved(color)) this.clock.start(color);
     else this.clock.stop();
   }
 
@@ -143,8 +147,7 @@ export class Game {
   }
 
   get canAbort() {
-    const moved = (color) => this.line.mainline().some((node) => node.color === color);
-    return this.phase === 'playing' && !this.takingBack && !(moved('w') && moved('b'));
+    return this.phase === 'playing' && !this.takingBack && !(this.hasMoved('w') && this.hasMoved('b'));
   }
 
   // Before both sides have moved a game can be called off, with no result.

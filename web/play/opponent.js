@@ -7,9 +7,8 @@ import { parseInfo } from './uci.js';
 
 // `clock()`: { wtime, btime, winc, binc } as the clocks stand; `onGo()`: the first go is being
 // sent; `onInfo(line)`: the lines of a search of the position itself (not those of the searches
-// that score each move at the lowest levels). Resolves with { move } (and
-// below full strength its score),
-// { refused } (the engine refused the position), { invalid } (the engine's answer was no legal
+// that score each move at the lowest levels). Resolves with { move } (and below full strength
+// its score), { refused } (the engine refused the position), { invalid } (the engine's answer was no legal
 // move; says what it was) or null (superseded, or the engine failed).
 export async function opponentMove({ driver, level, fen, moves, before, clock, onGo, onInfo }) {
   let started = false;

@@ -11,7 +11,7 @@ function statusText(ctrl) {
   if (ctrl.playing) {
     if (game.takingBack) return 'Taking back…';
     if (game.turn === game.humanColor) {
-      if (!line.mainline().some((node) => node.color === game.humanColor)) {
+      if (!game.hasMoved(game.humanColor)) {
         return `You play ${COLOR_NAME[game.humanColor]}: make your first move`;
       }
       return cursor === game.last ? 'Your move' : 'Your move: press End (or ») to go back to the game';
