@@ -1,11 +1,11 @@
 // Quick commands through the embedding module in both modes (tests/web/stress.mjs): thousands
 // of position/go/stop sequences at random short intervals get one bestmove per go, with no
 // crash or hang, and the worker's memory does not grow. Needs the site from scripts/build-web.
-import { after, before, test } from 'node:test';
+import { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, readdirSync } from 'node:fs';
 
-import { ENGINE_MODULE as MODULE, SITE, assertSiteBuilt, launchBrowser } from './browser.mjs';
+import { ENGINE_MODULE as MODULE, SITE, assertSiteBuilt, launchBrowser, test } from './browser.mjs';
 import { GAME, stressEngine } from './stress.mjs';
 import { startServer } from '../../web/serve.mjs';
 

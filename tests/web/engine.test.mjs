@@ -1,12 +1,12 @@
 // The engine in a browser worker, in both input modes: the shared behaviour cases, and what the
 // embedding module does when the engine cannot start. Needs the site from scripts/build-web.
-import { after, before, describe, test } from 'node:test';
+import { after, before, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { cpSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
-import { ENGINE_MODULE as MODULE, SITE, assertSiteBuilt, launchBrowser } from './browser.mjs';
+import { ENGINE_MODULE as MODULE, SITE, assertSiteBuilt, launchBrowser, test } from './browser.mjs';
 import { loadCases, runCaseInPage } from './cases.mjs';
 import { startServer } from '../../web/serve.mjs';
 

@@ -1,12 +1,11 @@
 // The board, the keys and the analysis as a player meets them: a promotion dialog that belongs
 // to its position, the engine's position rules, a restored form, long games, a hidden tab,
 // positions without moves, and words a player understands.
-import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import {
   Chess, FIXTURES, GAME_WAIT, SITE, WAIT, clickMove, data, loadFen, openPage, screenshot, seededRandom, startGame,
-  text, uciLog, waitForData,
+  text, uciLog, waitForData, test,
 } from './play-fixtures/page.mjs';
 import { launchBrowser } from './browser.mjs';
 
@@ -159,9 +158,12 @@ test('analysis pauses while the page is hidden and goes on when it is shown agai
     await waitForData(page, { engine: 'analysing' });
     const other = await browser.newPage();
     await other.bringToFront();
+    // Stopped and answered: an iteration that ended before the engine read the stop may still
+    // print its info line between the two.
     await page.waitForFunction(() => {
       const lines = document.getElementById('uci-log').textContent.trim().split('\n');
-      return lines.at(-1).startsWith('< bestmove') && lines.at(-2) === '> stop';
+      const sent = lines.filter((line) => line.startsWith('> '));
+      return sent.at(-1) === '> stop' && lines.at(-1).startsWith('< bestmove');
     }, WAIT);
     const paused = (await uciLog(page)).length;
     await sleep(1500);
@@ -224,9 +226,15 @@ test('a mated or stalemated position under analysis says the game is over and se
 });
 
 test('an engine that does not start or does not answer stop ends in a message, not a waiting page', async () => {
-  const silent = await openPage({ engineModule: WRAPPED, knobs: { silentStart: true }, ready: null });
+  // The page's own clock for the start-up limit runs a hundred times fast, so that the test
+  // need not wait the minute a slow machine is given.
+  const fastLimit = () => {
+    const setTimeoutAsUsual = window.setTimeout;
+    window.setTimeout = (callback, ms, ...rest) => setTimeoutAsUsual(callback, ms >= 60_000 ? ms / 100 : ms, ...rest);
+  };
+  const silent = await openPage({ engineModule: WRAPPED, knobs: { silentStart: true }, init: fastLimit, ready: null });
   try {
-    await silent.page.waitForSelector('body[data-engine="error"]', { timeout: 120_000 });
+    await silent.page.waitForSelector('body[data-engine="error"]', WAIT);
     assert.match(await text(silent.page, '#message'), /engine could not start/);
     assert.match(await text(silent.page, '#message details code'), /did not finish its start-up/);
   } finally {

@@ -1,9 +1,8 @@
 // Ways out of a game besides the board: abort before both sides have moved, a draw offer that
 // the page answers for the engine by its last score; and the material each side is ahead by.
-import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  GAME_WAIT, WAIT, clickMove, data, loadFen, openPage, screenshot, startGame, text, waitForData,
+  GAME_WAIT, WAIT, clickMove, data, loadFen, openPage, screenshot, startGame, text, waitForData, test,
 } from './play-fixtures/page.mjs';
 
 test('abort works until both sides have moved, and ends the game without a result', async () => {

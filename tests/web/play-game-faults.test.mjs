@@ -1,9 +1,8 @@
 // A game against the engine as a player meets it: a finished game kept as it ended, the clocks'
 // rules (first moves untimed, a move after the flag, start-up not charged), take back, resign.
-import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  Chess, FIXTURES, GAME_WAIT, WAIT, clickMove, data, openPage, screenshot, startGame, text, uciLog, waitForData,
+  Chess, FIXTURES, GAME_WAIT, WAIT, clickMove, data, openPage, screenshot, startGame, text, uciLog, waitForData, test,
 } from './play-fixtures/page.mjs';
 
 const WRAPPED = `${FIXTURES}/wrapped-engine.js`;

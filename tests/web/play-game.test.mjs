@@ -1,10 +1,9 @@
 // Whole games on the play page against a scripted opponent that clicks and drags random legal
 // moves, in both engine modes, until the game ends. The test keeps its own chess.js copy of the
 // game: every engine move must be legal in it, and the page must show its position and end.
-import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  Chess, GAME_WAIT, WAIT, data, moveFromUci, openPage, playMove, screenshot, seededRandom, startGame, text, uciLog,
+  Chess, GAME_WAIT, WAIT, data, moveFromUci, openPage, playMove, screenshot, seededRandom, startGame, text, uciLog, test,
 } from './play-fixtures/page.mjs';
 
 const BASE_MS = 30_000;

@@ -1,9 +1,8 @@
 // Games at a level below full strength, as a player picks one: legal moves, the level's own small
 // clock in every go, the engine's thinking hidden during the game, the level in the PGN.
-import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  Chess, GAME_WAIT, clickMove, data, moveFromUci, openPage, screenshot, startGame, text, uciLog, waitForData,
+  Chess, GAME_WAIT, clickMove, data, moveFromUci, openPage, screenshot, startGame, text, uciLog, waitForData, test,
 } from './play-fixtures/page.mjs';
 
 for (const { level, moves } of [

@@ -1,13 +1,12 @@
 // The site on a plain static host, without the isolation headers, as a person meets it: the first
 // visit in the engine's fallback mode, every later one cross-origin isolated by the service worker
 // and without a network, and a new version of the site taking over whole.
-import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { access, appendFile, cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { launchBrowser } from './browser.mjs';
-import { Chess, GAME_WAIT, SITE, WAIT, data, playMove, screenshot, waitForData } from './play-fixtures/page.mjs';
+import { Chess, GAME_WAIT, SITE, WAIT, data, playMove, screenshot, waitForData, test } from './play-fixtures/page.mjs';
 import { startServer } from '../../web/serve.mjs';
 import { writeServiceWorker } from '../../web/play/precache.mjs';
 

@@ -1,9 +1,8 @@
 // The play page's features, each through the board and the buttons as a person uses them.
-import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   Chess, FIXTURES, GAME_WAIT, WAIT, clickMove, clickSquare, data, loadFen, openPage, playMove, screenshot, setField,
-  startGame, text, uciLog, waitForData,
+  startGame, text, uciLog, waitForData, test,
 } from './play-fixtures/page.mjs';
 
 const START = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';

@@ -1,8 +1,7 @@
 // On a phone the moves stand near the board, and the controls used during a game are big enough
 // for a finger.
-import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { GAME_WAIT, clickMove, openPage, screenshot, waitForData } from './play-fixtures/page.mjs';
+import { GAME_WAIT, clickMove, openPage, screenshot, waitForData, test } from './play-fixtures/page.mjs';
 
 test('on a phone the move list is right under the board and the game\'s controls are at least 40 px', async () => {
   const { page, close } = await openPage({ width: 390, height: 844 });

@@ -1,8 +1,7 @@
 // Premoves: a move set on the board during the engine's thought is played as soon as the
 // engine has moved; a right click cancels one.
-import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { GAME_WAIT, clickMove, clickSquare, data, openPage, squareCenter, startGame, waitForData } from './play-fixtures/page.mjs';
+import { GAME_WAIT, clickMove, clickSquare, data, openPage, squareCenter, startGame, waitForData, test } from './play-fixtures/page.mjs';
 
 test('a premove is played after the engine\'s answer; a right click cancels one', async () => {
   const { page, errors, close } = await openPage();

@@ -1,9 +1,8 @@
 // The page's sounds as a player hears them, observed through a stand-in for the browser's
 // AudioContext: a move sounds, the end of a game sounds, and the switch mutes them and is
 // remembered after a reload.
-import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { GAME_WAIT, WAIT, clickMove, openPage, waitForData } from './play-fixtures/page.mjs';
+import { GAME_WAIT, WAIT, clickMove, openPage, waitForData, test } from './play-fixtures/page.mjs';
 
 // Counts the notes the page asks for.
 function recordAudio() {

@@ -1,10 +1,9 @@
 // A reload loses nothing: the game in progress, on the person's move or the engine's, and the
 // settings come back from the browser's storage; a stored record that cannot be read is dropped
 // with a message.
-import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  GAME_WAIT, WAIT, clickMove, data, openPage, startGame, text, uciLog, waitForData,
+  GAME_WAIT, WAIT, clickMove, data, openPage, startGame, text, uciLog, waitForData, test,
 } from './play-fixtures/page.mjs';
 
 const pgnOf = (page) => page.$eval('#pgn-output', (node) => node.value);

@@ -1,8 +1,7 @@
 // A game played from the keyboard: moves typed in the field by the board, in SAN or in
 // coordinates, and a typed move that is not legal refused beside the field.
-import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { GAME_WAIT, WAIT, data, openPage, text, waitForData } from './play-fixtures/page.mjs';
+import { GAME_WAIT, WAIT, data, openPage, text, waitForData, test } from './play-fixtures/page.mjs';
 
 async function typeMove(page, move) {
   await page.click('#move-input', { clickCount: 3 });

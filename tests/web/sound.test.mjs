@@ -1,9 +1,8 @@
 // The page's sounds, heard without speakers: a recording stand-in for AudioContext in node, and
 // Chromium's OfflineAudioContext, which renders into a buffer.
-import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import { launchBrowser } from './browser.mjs';
+import { launchBrowser, test } from './browser.mjs';
 import { SOUND_KINDS, createSounds } from '../../web/play/sound.js';
 
 const SOURCE = new URL('../../web/play/sound.js', import.meta.url);

@@ -1,9 +1,13 @@
 // Drives the play page as a person does: mouse events on the board's squares, clicks on buttons,
 // text typed into fields. Every wait is for something the page shows, and generous.
-import { access, mkdir, readFile } from 'node:fs/promises';
+import { access, copyFile, mkdir, mkdtemp, readdir, rm, symlink } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { after } from 'node:test';
 import { launchBrowser, webRequire } from '../browser.mjs';
+
+export { test } from '../browser.mjs';
 import { startServer } from '../../../web/serve.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
@@ -15,11 +19,49 @@ export const WAIT = { timeout: 60_000 };
 // A whole game at a short clock takes a while on a slow machine.
 export const GAME_WAIT = { timeout: 240_000 };
 
-// `blocked` matches the URLs of requests that fail, as when a file is missing on the host;
-// `engineModule` is a file served in place of the engine's module; `knobs` are put in
-// window.engineKnobs before the page runs; `init` is a function run in the page before its own
-// scripts; `ready` is the selector waited for (null: none); `browserArgs` are further Chromium
-// switches.
+// One browser serves every page of a test file, each test in a context of its own (storage,
+// caches and service workers apart), so that a test pays for no browser start-up.
+let shared = null;
+after(async () => { await (await shared)?.close(); });
+async function sharedBrowser() {
+  shared ??= launchBrowser();
+  return shared;
+}
+
+// The site with some of its files replaced or missing, made of links to the built one: the
+// server then serves the change as it serves any file, with no interception of requests (which
+// Chromium does not always carry through for a worker's requests, leaving the engine unstarted).
+// `blocked` matches the paths of files left out; `engineModule` is served in place of the engine's
+// module, which stays reachable as quellark-engine-real.js.
+async function changedSite({ blocked, engineModule }) {
+  const site = await mkdtemp(path.join(tmpdir(), 'quellark-site-'));
+  const link = async (from, to) => {
+    for (const entry of await readdir(from, { withFileTypes: true })) {
+      const source = path.join(from, entry.name);
+      const target = path.join(to, entry.name);
+      const urlPath = '/' + path.relative(SITE, source).split(path.sep).join('/');
+      if (blocked?.test(urlPath)) continue;
+      if (entry.isDirectory()) {
+        await mkdir(target);
+        await link(source, target);
+      } else if (engineModule && urlPath === '/engine/quellark-engine.js') {
+        await copyFile(engineModule, target);
+        await symlink(source, path.join(to, 'quellark-engine-real.js'));
+      } else {
+        await symlink(source, target);
+      }
+    }
+  };
+  await link(SITE, site);
+  return site;
+}
+
+// `blocked` matches the paths of files missing on the host; `engineModule` is a file served in
+// place of the engine's module; `knobs` are put in window.engineKnobs before the page runs;
+// `init` is a function run in the page before its own scripts; `ready` is the selector waited
+// for (null: none); `browserArgs` are further Chromium switches, for which the page gets a
+// browser of its own. `browser` in the result is the page's context: its newPage() opens another
+// tab beside it.
 export async function openPage({
   isolation = true, width = 1280, height = 900, blocked = null, engineModule = null, knobs = null,
   init = null, ready = undefined, browserArgs = [],
@@ -27,49 +69,44 @@ export async function openPage({
   await access(path.join(SITE, 'index.html')).catch(() => {
     throw new Error(`${SITE}/index.html is missing: build the site with scripts/build-web`);
   });
-  const server = await startServer({ root: SITE, isolation });
-  const browser = await launchBrowser(browserArgs);
-  const page = await browser.newPage();
-  if (knobs) await page.evaluateOnNewDocument((knobs) => { window.engineKnobs = knobs; }, knobs);
-  if (init) await page.evaluateOnNewDocument(init);
-  await page.setViewport({ width, height });
+  const changed = blocked || engineModule ? await changedSite({ blocked, engineModule }) : null;
+  const server = await startServer({ root: changed ?? SITE, isolation });
+  const own = browserArgs.length ? await launchBrowser(browserArgs) : null;
+  const context = await (own ?? await sharedBrowser()).createBrowserContext();
+  const page = await context.newPage();
+  const close = async () => {
+    await page.close().catch(() => {});
+    await context.close().catch(() => {});
+    await own?.close();
+    await server.close();
+    if (changed) await rm(changed, { recursive: true, force: true });
+  };
   const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  // Everything the page loads must come from the site itself.
   const outside = [];
-  page.on('request', (request) => {
-    const url = request.url();
-    if (!url.startsWith(server.url) && !/^(data|blob):/.test(url)) outside.push(url);
-  });
-  if (blocked || engineModule) {
-    // The site's service worker would answer from its own copies, past the interception.
-    await page.setBypassServiceWorker(true);
-    const body = engineModule && await readFile(engineModule, 'utf8');
-    await page.setRequestInterception(true);
+  try {
+    if (knobs) await page.evaluateOnNewDocument((knobs) => { window.engineKnobs = knobs; }, knobs);
+    if (init) await page.evaluateOnNewDocument(init);
+    await page.setViewport({ width, height });
+    page.on('pageerror', (error) => errors.push(error.message));
+    // Everything the page loads must come from the site itself.
     page.on('request', (request) => {
       const url = request.url();
-      if (blocked?.test(url)) request.abort();
-      else if (body && url.endsWith('/engine/quellark-engine.js')) request.respond({ contentType: 'text/javascript', body });
-      else request.continue();
+      if (!url.startsWith(server.url) && !/^(data|blob):/.test(url)) outside.push(url);
     });
-  }
-  const close = async () => {
-    await browser.close();
-    await server.close();
-  };
-  try {
+    // The site's service worker keeps the files it was built with, not the changed ones.
+    if (changed) await page.setBypassServiceWorker(true);
     await page.goto(server.url);
     const selector = ready === undefined ? (blocked ? 'body[data-engine="error"]' : 'body[data-engine="idle"]') : ready;
     if (selector) await page.waitForSelector(selector, WAIT);
   } catch (error) {
-    // A page that did not open leaves no browser behind to keep the test process alive.
+    // A page that did not open leaves nothing behind to keep the test process alive.
     await close();
     throw error;
   }
   return {
     page,
     server,
-    browser,
+    browser: context,
     errors,
     outside,
     close,

@@ -1,6 +1,6 @@
 // Stands in for the engine module around the real engine, with faults a test asks for in
 // `window.engineKnobs`: a slow or silent start-up, a stop it ignores, positions it refuses.
-import { QuellarkEngine as Engine } from './quellark-engine.js?real';
+import { QuellarkEngine as Engine } from './quellark-engine-real.js';
 
 const knobs = () => window.engineKnobs ?? {};
 const wait = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
