@@ -105,11 +105,14 @@ for (const [mode, isolation] of [['shared', true], ['fallback', false]]) {
       // A page of the site without an engine of its own, so that the only worker is this one.
       await page.goto(`${server.url}engine/quellark-engine.js`);
       await startEngine(page, mode);
+      // Warmed up first: the browser compiles the engine's hot code again, optimised, in the
+      // background, later on a busy machine, and that code's memory is no leak.
       assert.deepEqual(await round(page, 1, 300), { gos: 300, bestmoves: 300 });
+      assert.deepEqual(await round(page, 2, 600), { gos: 600, bestmoves: 600 });
       const settled = await memory(page, mode);
-      for (const seed of [2, 3]) assert.deepEqual(await round(page, seed, 600), { gos: 600, bestmoves: 600 });
+      for (const seed of [3, 4]) assert.deepEqual(await round(page, seed, 600), { gos: 600, bestmoves: 600 });
       const grown = await memory(page, mode);
-      console.log(`${mode}: after 300 and 1500 sequences, renderer ${settled.rendererKb} and ${grown.rendererKb} kB` +
+      console.log(`${mode}: after 900 and 2100 sequences, renderer ${settled.rendererKb} and ${grown.rendererKb} kB` +
         (mode === 'fallback' ? `, worker heap ${settled.workerHeap} and ${grown.workerHeap} bytes` : ''));
       assert.ok(grown.rendererKb - settled.rendererKb < 8 * 1024,
         `the renderer's memory grew from ${settled.rendererKb} to ${grown.rendererKb} kB over 1200 sequences`);

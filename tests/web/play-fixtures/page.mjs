@@ -177,8 +177,11 @@ export async function playMove(page, uci, { drag = false } = {}) {
   }
 }
 
+// As a person does: into the field first, then its text selected and typed over. Emptied before
+// it has the focus, a field that shows the board's position could be refilled by the page.
 export async function setField(page, selector, value) {
-  await page.$eval(selector, (node) => { node.value = ''; });
+  await page.focus(selector);
+  await page.$eval(selector, (node) => node.select());
   await page.type(selector, value);
 }
 
