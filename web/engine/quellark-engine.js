@@ -9,7 +9,11 @@
 // search within a poll; it needs a cross-origin isolated page. 'fallback' posts commands as
 // messages to an Asyncify build that looks at its messages every 10 ms of search; it is somewhat
 // slower and works on any page. 'auto' (the default) takes 'shared' where it can.
+//
+// `limits: true` adds what the engine itself leaves out: `go depth/nodes/movetime` (limits.js).
+// Off by default, so that the module is the engine as it stands.
 import { createRingBuffer, RingWriter } from './ring.js';
+import { SearchLimits } from './limits.js';
 
 const MODES = ['auto', 'shared', 'fallback'];
 
@@ -38,9 +42,11 @@ export class QuellarkEngine {
   #onError;
   #onExit;
   #settle;
+  #limits = null;
 
-  constructor({ onLine = () => {}, onError = () => {}, onExit = () => {}, mode = 'auto', workerUrl } = {}) {
+  constructor({ onLine = () => {}, onError = () => {}, onExit = () => {}, mode = 'auto', workerUrl, limits = false } = {}) {
     this.#onLine = onLine;
+    if (limits) this.#limits = new SearchLimits({ toEngine: (text) => this.#write(text), toPage: (line) => this.#onLine(line) });
     this.#onError = onError;
     this.#onExit = onExit;
     let resolveReady, rejectReady;
@@ -98,7 +104,14 @@ export class QuellarkEngine {
   // Sends text as it stands, for lines that arrive in pieces.
   sendText(text) {
     if (this.#state === 'ended') throw new Error('the engine is not running');
-    const bytes = this.#encoder.encode(String(text));
+    if (this.#limits) this.#limits.fromPage(String(text));
+    else this.#write(String(text));
+  }
+
+  #write(text) {
+    // A limit's timer may fire after the end.
+    if (this.#state === 'ended' || !text) return;
+    const bytes = this.#encoder.encode(text);
     if (this.#ring) this.#ring.write(bytes);
     else this.#worker?.postMessage({ type: 'input', bytes }, [bytes.buffer]);
   }
@@ -106,6 +119,8 @@ export class QuellarkEngine {
   // Ends the engine's input, as closing a pipe does: the engine finishes what it does and exits.
   closeInput() {
     if (this.#state === 'ended') return;
+    // A last line without its newline is still a command, as at the end of a pipe.
+    if (this.#limits) this.#write(this.#limits.end());
     if (this.#ring) this.#ring.close();
     else this.#worker?.postMessage({ type: 'close' });
   }
@@ -125,7 +140,8 @@ export class QuellarkEngine {
         this.#settle.resolve();
         break;
       case 'line':
-        this.#onLine(message.line);
+        if (this.#limits) this.#limits.fromEngine(message.line);
+        else this.#onLine(message.line);
         break;
       case 'exit':
         this.#end();

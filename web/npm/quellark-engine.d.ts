@@ -15,6 +15,9 @@ export interface QuellarkEngineOptions {
   mode?: 'auto' | QuellarkMode;
   /** Where the engine's worker script is served, when it is not beside the module. */
   workerUrl?: string | URL;
+  /** true: `go depth N`, `go nodes N` and `go movetime N` end the search, as the plain worker's
+   * do; off by default, when the engine ignores them and searches until `stop`. */
+  limits?: boolean;
 }
 
 export class QuellarkEngine {
