@@ -58,7 +58,8 @@ const PLAYED = { handshake: ['id name Quellark 1.0 QZ', 'id author Dorvanek', 'u
 
 function assertPlayed(result) {
   assert.deepEqual(result.errors, []);
-  assert.deepEqual(result.handshake.slice(-3), PLAYED.handshake);
+  assert.deepEqual(result.handshake.slice(0, 2), PLAYED.handshake.slice(0, 2));
+  assert.equal(result.handshake.at(-1), 'uciok');
   assert.equal(result.search.at(-1), PLAYED.bestmove);
 }
 

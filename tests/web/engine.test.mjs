@@ -9,6 +9,7 @@ import path from 'node:path';
 import { ENGINE_MODULE as MODULE, SITE, assertSiteBuilt, launchBrowser } from './browser.mjs';
 import { loadCases, runCaseInPage } from './cases.mjs';
 import { startServer } from '../../web/serve.mjs';
+import { OPTION_LINES } from '../../web/engine/strength.js';
 
 assertSiteBuilt();
 
@@ -156,7 +157,8 @@ describe('the plain worker', () => {
     await page.close();
     assert.equal(result.outcome, null);
     assert.ok(result.lines.every((line) => typeof line === 'string'));
-    assert.deepEqual(result.lines.slice(0, 3), ['id name Quellark 1.0 QZ', 'id author Dorvanek', 'uciok']);
+    // The worker's own options stand between the engine's id lines and uciok.
+    assert.deepEqual(result.lines.slice(0, 3 + OPTION_LINES.length), ['id name Quellark 1.0 QZ', 'id author Dorvanek', ...OPTION_LINES, 'uciok']);
     assert.equal(result.lines.at(-1), 'bestmove d1d8');
     assert.equal(result.errors.length, 1);
     assert.match(result.errors[0], /a command must be a string, not object/);

@@ -37,6 +37,7 @@ export function wasmOptions() { return { wasmBinary: bytes, locateFile: (file) =
 const common = {
   entryPoints: [path.join(here, 'quellark-uci-worker.js')],
   bundle: true,
+  minify: true,
   target: ['chrome100', 'firefox100', 'safari15'],
   logLevel: 'warning',
 };

@@ -7,11 +7,13 @@
 //
 // It runs the fallback build, because a worker started this way gets no shared ring; stop reaches
 // a search within about 10 ms. Between the page and the engine it adds what such pages expect
-// and the engine leaves out: the search limits `go depth/nodes/movetime` (limits.js). An error
+// and the engine leaves out: playing strength (strength.js, the play page's levels) and the
+// search limits `go depth/nodes/movetime` (limits.js), in that order from the page. An error
 // reaches the worker's error event; after "quit" or any end, the worker closes itself.
 import createQuellark from './quellark-fallback.js';
 import { MessageInput, runEngine } from './engine-host.js';
 import { SearchLimits } from './limits.js';
+import { Strength } from './strength.js';
 import { wasmOptions } from './uci-worker-wasm.js';
 
 const input = new MessageInput();
@@ -21,12 +23,19 @@ const raise = (message) => setTimeout(() => { throw new Error(`Quellark: ${messa
 
 const limits = new SearchLimits({
   toEngine: (text) => input.push(encoder.encode(text)),
+  toPage: (line) => strength.fromEngine(line),
+});
+const strength = new Strength({
+  toEngine: (line) => limits.fromPage(`${line}\n`),
   toPage: (line) => self.postMessage(line),
 });
 
 self.onmessage = ({ data }) => {
   if (typeof data !== 'string') return raise(`a command must be a string, not ${data === null ? 'null' : typeof data}`);
-  limits.fromPage(data.endsWith('\n') ? data : `${data}\n`);
+  // A message is one or more whole lines.
+  const lines = data.split('\n');
+  if (lines.at(-1) === '') lines.pop();
+  for (const line of lines) strength.fromPage(line);
 };
 
 function start() {
