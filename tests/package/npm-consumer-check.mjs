@@ -1,8 +1,8 @@
 // Loads the pages of the scratch npm consumer (tests/package/npm-consumer, installed from the
 // packed tarball and built by tests/package/check) in headless Chromium: the pages bundled by
 // Vite, esbuild and webpack, each served with and without the isolation headers, start the
-// engine in the mode that fits and get a bestmove; the plain-worker page plays a move with string
-// messages only. Usage: node tests/package/npm-consumer-check.mjs CONSUMER_DIR
+// engine in the mode that fits and get a bestmove; the plain worker bundled by Vite and webpack
+// answers a go depth; the plain-worker page plays a move with string messages only. Usage: node tests/package/npm-consumer-check.mjs CONSUMER_DIR
 import path from 'node:path';
 
 import { launchBrowser } from '../web/browser.mjs';
@@ -19,6 +19,10 @@ const runs = [
   ['esbuild bundle', 'dist-esbuild', '', false, 'fallback'],
   ['webpack bundle', 'dist-webpack', '', true, 'shared'],
   ['webpack bundle', 'dist-webpack', '', false, 'fallback'],
+  ['Vite bundle of the plain worker', 'dist-vite-worker', '', true, null],
+  ['Vite bundle of the plain worker', 'dist-vite-worker', '', false, null],
+  ['webpack bundle of the plain worker', 'dist-webpack-worker', '', true, null],
+  ['webpack bundle of the plain worker', 'dist-webpack-worker', '', false, null],
   ['plain worker', '.', 'plain.html', false, null],
 ];
 

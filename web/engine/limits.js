@@ -24,7 +24,7 @@ const MAX_DELAY_MS = 2 ** 31 - 1;
 // The words of a go line that this layer reads: its limits, `infinite` and `ponder`, and a
 // message for each limit word without a number of 0 or more (that word is ignored, as the
 // engine ignores it). A later word overrides an earlier one, as in the engine.
-export function readGo(words) {
+function readGo(words) {
   const go = { depth: null, nodes: null, movetime: null, infinite: false, ponder: false, problems: [] };
   for (let i = 1; i < words.length; i++) {
     const word = words[i];

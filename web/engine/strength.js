@@ -20,7 +20,7 @@ import { FULL_STRENGTH, LEVELS, chooseMove, levelById, seededRandom } from '../p
 import { EnginePosition } from './uci-position.js';
 
 // Skill Level to level: [the lowest Skill Level of the level, its id].
-export const SKILL_LEVELS = [[0, 1], [3, 2], [6, 3], [9, 4], [12, 5], [15, 6], [17, 7], [20, 8]];
+const SKILL_LEVELS = [[0, 1], [3, 2], [6, 3], [9, 4], [12, 5], [15, 6], [17, 7], [20, 8]];
 const MIN_ELO = LEVELS[0].rating;
 const MAX_ELO = LEVELS.at(-1).rating;
 const MAX_SEED = 2 ** 31 - 1;

@@ -1,11 +1,11 @@
 // webpack 5 with nothing but the entry and the output folder: the engine's worker and files must
-// come along by themselves. Usage: node webpack.mjs OUTDIR
+// come along by themselves. Usage: node webpack.mjs OUTDIR [ENTRY, default ./main.js]
 import path from 'node:path';
 import webpack from 'webpack';
 
 const compiler = webpack({
   mode: 'production',
-  entry: './main.js',
+  entry: process.argv[3] ?? './main.js',
   output: { path: path.resolve(process.argv[2]) },
 });
 compiler.run((error, stats) => {
