@@ -120,9 +120,14 @@ describe('go movetime, stop and clock words', () => {
     await assertQuietAfter();
   });
 
-  test('a position without a legal move gets the engine\'s own answer', async () => {
-    const result = await exchange(page, [MATED, 'go depth 3']);
-    assert.deepEqual(result.lines.map(timeless), [1, 2, 3].map((depth) => `info depth ${depth} time - nodes ${depth} score cp -32000 pv `).concat('bestmove a1a1'));
+  test('a position without a legal move gets the engine\'s own answer, at the latest after its deepest iteration', async () => {
+    // Each iteration there is one node; the engine's deepest is 64, where it would wait for stop.
+    for (const [go, iterations] of [['go depth 3', 3], ['go nodes 1000000', 64], ['go depth 100', 64]]) {
+      const result = await exchange(page, [MATED, go]);
+      const lines = Array.from({ length: iterations }, (_, i) => `info depth ${i + 1} time - nodes ${i + 1} score cp -32000 pv `);
+      assert.deepEqual(result.lines.map(timeless), [...lines, 'bestmove a1a1'], go);
+    }
+    await assertQuietAfter();
   });
 
   test('a limit without its number is reported and ignored; the clock still ends the search', async () => {

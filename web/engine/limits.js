@@ -18,6 +18,8 @@
 //   limits.end()              the rest of an unfinished line, for the end of input
 
 const LIMIT_WORDS = ['depth', 'nodes', 'movetime'];
+// The engine's deepest iteration; there it waits for stop, so a deeper limit is met by it.
+const DEPTH_CAP = 64;
 // setTimeout takes no longer delay; about 24 days.
 const MAX_DELAY_MS = 2 ** 31 - 1;
 
@@ -97,7 +99,8 @@ export class SearchLimits {
     this.#toPage(line);
     search.last = info;
     const { depth, nodes } = search.go;
-    if (search.due || (depth !== null && info.depth >= depth) || (nodes !== null && info.nodes >= nodes)) this.#finish(search);
+    const met = (depth !== null && info.depth >= depth) || (nodes !== null && info.nodes >= nodes);
+    if (search.due || met || (search.limited && info.depth >= DEPTH_CAP)) this.#finish(search);
   }
 
   #command(raw) {

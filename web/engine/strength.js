@@ -45,7 +45,7 @@ const integer = (text) => (/^-?\d+$/.test(text) ? Number(text) : null);
 // The clock of a go line's words as levels.js takes it, or undefined without one; a time of 0 is
 // no clock, as for the engine.
 function readClock(words) {
-  const value = (word) => integer(words[words.indexOf(word) + 1] ?? '') ?? 0;
+  const value = (word) => integer(words[words.lastIndexOf(word) + 1] ?? '') ?? 0;
   const wtime = words.includes('wtime') ? value('wtime') : 0;
   const btime = words.includes('btime') ? value('btime') : 0;
   if (!wtime && !btime) return undefined;
