@@ -48,7 +48,8 @@ async function play(server, start, pagePath = 'engine/') {
     await start(page);
     const handshake = await exchange(page, ['uci'], /^uciok$/);
     const search = await exchange(page, [POSITION, 'go depth 2']);
-    return { handshake: handshake.lines, search: search.lines, errors: [...handshake.errors, ...search.errors] };
+    // The errors are the worker's since it started.
+    return { handshake: handshake.lines, search: search.lines, errors: search.errors };
   } finally {
     await page.close();
   }
@@ -71,8 +72,8 @@ test('the .wasm named after # in the worker\'s URL, from the root or relative to
 
 test('without the # the worker looks beside itself, and a missing .wasm is an error event', async () => {
   const result = await play(moved, (page) => startWorker(page, '/engine/quellark-uci-worker.js'));
-  assert.ok(result.errors.length > 0, 'an error event');
-  for (const error of result.errors) assert.match(error, /Quellark: /);
+  assert.equal(result.errors.length, 1, result.errors.join(' / '));
+  assert.match(result.errors[0], /Quellark: /);
 });
 
 test('the single file runs as a classic and as a module worker, with nothing else served', async () => {
@@ -88,4 +89,16 @@ test('a blob worker that importScripts() the single file from a second origin pl
     await startWorker(page, url, 'classic');
   });
   assertPlayed(result);
+});
+
+test('a module blob worker that imports the worker: its .wasm beside the worker or after # as a whole address; a relative one is a clear error', async () => {
+  const startFromBlob = (fragment) => async (page) => {
+    const url = await page.evaluate((script) => URL.createObjectURL(new Blob([`import ${JSON.stringify(script)};`], { type: 'text/javascript' })), `${site.url}engine/quellark-uci-worker.js`);
+    await startWorker(page, url + fragment);
+  };
+  assertPlayed(await play(site, startFromBlob('')));
+  assertPlayed(await play(site, startFromBlob(`#${site.url}engine/quellark-fallback.wasm`)));
+  const relative = await play(site, startFromBlob('#quellark-fallback.wasm'));
+  assert.equal(relative.errors.length, 1, relative.errors.join(' / '));
+  assert.match(relative.errors[0], /"quellark-fallback\.wasm" after # in the worker's address is no address .*give a whole address/);
 });
