@@ -125,8 +125,7 @@ export class QuellarkEngine {
     else this.#worker?.postMessage({ type: 'close' });
   }
 
-  // Ends the worker at once, even in the middle of a search (a worker in shared mode never
-  // returns to its event loop, so nothing gentler reaches it).
+  // Ends the worker at once, even in the middle of a search.
   terminate() {
     this.#end();
     // Whoever awaits `ready` learns that it will not come (no-op once it has).
@@ -164,7 +163,9 @@ export class QuellarkEngine {
 
   #end() {
     this.#state = 'ended';
-    this.#ring?.dispose();
+    // A worker in shared mode does not return to its event loop by itself, and a browser ends
+    // such a worker only after a grace period: the abandoned ring makes it return at once.
+    this.#ring?.abandon();
     this.#worker?.terminate();
   }
 }
