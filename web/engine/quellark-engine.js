@@ -8,7 +8,8 @@
 // Two modes. 'shared' hands the worker a SharedArrayBuffer ring, so a "stop" reaches a running
 // search within a poll; it needs a cross-origin isolated page. 'fallback' posts commands as
 // messages to an Asyncify build that looks at its messages every 10 ms of search; it is somewhat
-// slower and works on any page. 'auto' (the default) takes 'shared' where it can.
+// slower and works on any page. 'auto' (the default) takes 'shared' where it can. Under Node.js
+// the package's node/quellark-engine.js gives this class a worker thread in place of the Worker.
 //
 // `limits: true` adds what the engine itself leaves out: `go depth/nodes/movetime` (limits.js).
 // Off by default, so that the module is the engine as it stands.
@@ -33,6 +34,27 @@ function pickMode(requested) {
     : { mode: 'fallback', reason: 'the page is not cross-origin isolated (no COOP/COEP headers), so shared memory is not available' };
 }
 
+// How a page starts the engine's worker. onMessage gets each message the worker posts; onError a
+// description of a worker that could not start.
+const browserHost = {
+  pickMode,
+  startWorker(workerUrl, { onMessage, onError }) {
+    // Written out in full, as bundlers recognise a worker and bundle it with its files; the
+    // only such address in this module, or a bundler would copy the worker once more unbundled.
+    const worker = workerUrl
+      ? new Worker(workerUrl, { type: 'module' })
+      : new Worker(new URL('./quellark-worker.js', import.meta.url), { type: 'module' });
+    worker.onmessage = ({ data }) => onMessage(data);
+    // A worker script that is missing or does not parse reports here, without any detail.
+    worker.onerror = (event) => {
+      event.preventDefault?.();
+      onError(`the engine worker ${workerUrl ?? 'quellark-worker.js'} could not be started` +
+        (event.message ? `: ${event.message}` : ' (missing or broken script)'));
+    };
+    return worker;
+  },
+};
+
 export class QuellarkEngine {
   #worker = null;
   #ring = null;
@@ -44,7 +66,8 @@ export class QuellarkEngine {
   #settle;
   #limits = null;
 
-  constructor({ onLine = () => {}, onError = () => {}, onExit = () => {}, mode = 'auto', workerUrl, limits = false } = {}) {
+  // `host` is how the worker is started and the mode picked: a page's Worker by default.
+  constructor({ onLine = () => {}, onError = () => {}, onExit = () => {}, mode = 'auto', workerUrl, limits = false } = {}, host = browserHost) {
     this.#onLine = onLine;
     if (limits) this.#limits = new SearchLimits({ toEngine: (text) => this.#write(text), toPage: (line) => this.#onLine(line) });
     this.#onError = onError;
@@ -60,22 +83,14 @@ export class QuellarkEngine {
 
     try {
       if (!MODES.includes(mode)) throw new Error(`unknown engine mode '${mode}' (use ${MODES.join(', ')})`);
-      const picked = pickMode(mode);
+      const picked = host.pickMode(mode);
       this.mode = picked.mode;
       this.modeReason = picked.reason;
       if (typeof WebAssembly !== 'object') throw new Error('this browser has no WebAssembly, which the engine needs');
-      // Written out in full, as bundlers recognise a worker and bundle it with its files; the
-      // only such address in this module, or a bundler would copy the worker once more unbundled.
-      const url = workerUrl ?? 'quellark-worker.js';
-      this.#worker = workerUrl
-        ? new Worker(workerUrl, { type: 'module' })
-        : new Worker(new URL('./quellark-worker.js', import.meta.url), { type: 'module' });
-      this.#worker.onmessage = ({ data }) => this.#receive(data);
-      // A worker script that is missing or does not parse reports here, without any detail.
-      this.#worker.onerror = (event) => {
-        event.preventDefault?.();
-        this.#fail(`the engine worker ${url} could not be started` + (event.message ? `: ${event.message}` : ' (missing or broken script)'));
-      };
+      this.#worker = host.startWorker(workerUrl, {
+        onMessage: (message) => this.#receive(message),
+        onError: (message) => this.#fail(message),
+      });
       if (this.mode === 'shared') {
         const buffer = createRingBuffer();
         this.#ring = new RingWriter(buffer);
