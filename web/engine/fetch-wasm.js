@@ -4,10 +4,9 @@
 // HTML page and status 200, which only the bytes give away.
 const WASM_MAGIC = [0x00, 0x61, 0x73, 0x6d]; // "\0asm"
 
+// A page says so in its type, or starts with a tag even when sent as application/wasm.
 function looksLikeHtml(bytes, contentType) {
-  if (/^text\/html\b/i.test(contentType)) return true;
-  const start = new TextDecoder().decode(bytes.subarray(0, 64)).trimStart().toLowerCase();
-  return start.startsWith('<!doctype html') || start.startsWith('<html') || start.startsWith('<');
+  return /^text\/html\b/i.test(contentType) || new TextDecoder().decode(bytes.subarray(0, 64)).trimStart().startsWith('<');
 }
 
 const hex = (bytes) => [...bytes].map((byte) => byte.toString(16).padStart(2, '0')).join(' ');
