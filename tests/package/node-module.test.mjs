@@ -45,31 +45,41 @@ for (const mode of ['shared', 'fallback']) {
   });
 }
 
-test("import from 'quellark' under Node.js: shared mode, a bestmove, and the process ends after terminate", async () => {
+test("import from 'quellark' under Node.js: shared mode, go depth 5 through the limits option, and the process ends after terminate", async () => {
   const { code, stdout, stderr } = await runScript(`
     import { QuellarkEngine } from 'quellark';
     let searched;
     const bestmove = new Promise((resolve) => { searched = resolve; });
+    const infos = [];
     const engine = new QuellarkEngine({
-      onLine: (line) => { if (line.startsWith('bestmove')) searched(line); },
+      limits: true,
+      onLine: (line) => {
+        if (line.startsWith('info depth')) infos.push(line);
+        if (line.startsWith('bestmove')) searched(line);
+      },
       onError: (error) => { console.log('error: ' + error.message); process.exit(1); },
     });
     console.log(engine.mode + ': ' + engine.modeReason);
     await engine.ready;
-    engine.send('position fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - -');
-    engine.send('go wtime 2000 btime 2000');
-    console.log(await bestmove);
+    engine.send('position startpos moves e2e4');
+    engine.send('go depth 5');
+    const answer = await bestmove;
+    const last = infos.at(-1);
+    console.log(last.replace(/ time \\d+ /, ' '));
+    console.log(answer);
     engine.send('go infinite');
     engine.terminate();
     console.log('running: ' + engine.running);
   `);
   assert.equal(stderr, '');
   assert.equal(code, 0);
-  assert.deepEqual(stdout.trim().split('\n'), [
-    'shared: under Node.js, commands go through memory shared with the engine thread',
-    'bestmove d1d8',
-    'running: false',
-  ]);
+  const [mode, info, bestmove, running] = stdout.trim().split('\n');
+  assert.equal(mode, 'shared: under Node.js, commands go through memory shared with the engine thread');
+  // The iteration of depth 5 is the last, and its line is the answer.
+  const pv = /^info depth 5 nodes \d+ score cp -?\d+ pv (\S+) (\S+)/.exec(info);
+  assert.ok(pv, `not the line of depth 5: ${info}`);
+  assert.equal(bestmove, `bestmove ${pv[1]} ponder ${pv[2]}`);
+  assert.equal(running, 'running: false');
 });
 
 test("importing 'quellark/node' runs nothing and leaves standard input alone", async () => {

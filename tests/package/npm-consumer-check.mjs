@@ -20,9 +20,9 @@ for (const bundler of ['vite6', 'vite8', 'webpack', 'rollup']) {
   const bundled = bundler === 'rollup' ? 'worker-own-bundle.html' : 'worker-bundled.html';
   MATRIX.push(
     [`${bundler}, the module`, `dist-${bundler}`, 'index.html', true],
+    [`${bundler}, the plain worker bundled`, `dist-${bundler}`, bundled, false],
     [`${bundler}, the plain worker copied`, `dist-${bundler}`, 'worker-copied.html', false],
   );
-  if (bundler === 'rollup') MATRIX.push([`${bundler}, the plain worker bundled`, `dist-${bundler}`, bundled, false]);
 }
 const PAGES = [
   ...MATRIX,

@@ -43,7 +43,7 @@ async function rollup() {
   const onwarn = (warning) => { throw new Error(`rollup: ${warning.message}`); };
   const bundles = [
     [{ input: Object.keys(ROLLUP_PAGES).map((name) => `${name}.js`) }, { dir: outDir, format: 'es' }],
-    [{ input: 'quellark/worker' }, { file: path.join(outDir, 'quellark-uci-worker.js'), format: 'iife' }],
+    [{ input: 'quellark/worker' }, { file: path.join(outDir, 'quellark-uci-worker.js'), format: 'es' }],
   ];
   for (const [input, output] of bundles) {
     const bundle = await rollup({ ...input, plugins: [nodeResolve({ browser: true })], onwarn });

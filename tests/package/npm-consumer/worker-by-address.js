@@ -3,7 +3,7 @@
 // the worker made on its own.
 import { playOnce, showError } from './play.js';
 
-const engine = new Worker(document.body.dataset.worker);
+const engine = new Worker(document.body.dataset.worker, { type: 'module' });
 engine.onerror = (event) => showError(event.message);
 const take = playOnce((command) => engine.postMessage(command));
 engine.onmessage = ({ data }) => take(data);
