@@ -13,6 +13,16 @@ const BUILDS = {
   fallback: { script: '../engine/quellark-fallback.js', wasm: new URL('../engine/quellark-fallback.wasm', import.meta.url) },
 };
 
+// Under Node.js a message port's round trip can come back before the main thread's messages are
+// delivered, so the page's way of yielding held back a "stop" for seconds; an immediate runs
+// after them.
+class ThreadMessageInput extends MessageInput {
+  async yield() {
+    await new Promise((resolve) => setImmediate(resolve));
+    this.lastYield = performance.now();
+  }
+}
+
 const post = (message) => parentPort.postMessage(message);
 const fail = (message) => post({ type: 'error', message });
 
@@ -21,7 +31,7 @@ async function start({ mode, buffer }) {
   if (mode === 'shared') {
     input = new RingReader(buffer);
   } else {
-    input = new MessageInput();
+    input = new ThreadMessageInput();
     parentPort.on('message', (data) => {
       if (data?.type === 'input') input.push(data.bytes);
       else if (data?.type === 'close') input.close();
