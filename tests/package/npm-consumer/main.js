@@ -10,4 +10,4 @@ const engine = new QuellarkEngine({
 });
 document.body.dataset.mode = engine.mode;
 // No top-level await, which Vite's default build target does not allow.
-engine.ready.then(() => { take = playOnce((command) => engine.send(command)); });
+engine.ready.then(() => { take = playOnce((command) => engine.send(command), 'go wtime 2000 btime 2000'); });

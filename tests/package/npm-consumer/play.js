@@ -1,7 +1,7 @@
-// One game step through any engine interface: "uci", then a search from a position once "uciok"
-// has come. The outcome goes to document.body.dataset for the check
+// One game step through any engine interface: "uci", then `go` (a search command) from a
+// position once "uciok" has come. The outcome goes to document.body.dataset for the check
 // (tests/package/npm-consumer-check.mjs): `bestmove`, or `error`.
-export function playOnce(send) {
+export function playOnce(send, go) {
   const log = document.getElementById('log');
   send('uci');
   // Takes each line the engine writes.
@@ -10,7 +10,7 @@ export function playOnce(send) {
     if (typeof line !== 'string') document.body.dataset.error = 'a message that is not a string';
     else if (line === 'uciok') {
       send('position startpos moves e2e4');
-      send('go wtime 2000 btime 2000');
+      send(go);
     } else if (line.startsWith('bestmove')) document.body.dataset.bestmove = line;
   };
 }
