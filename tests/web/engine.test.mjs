@@ -184,7 +184,8 @@ describe('terminate during a search', () => {
         console.log(`${mode}: ${searching.toFixed(2)} s of processor time in a second of search, ${afterwards.toFixed(2)} s after terminate`);
         // The first window shows that the measure sees a search at all, on however loaded a machine.
         assert.ok(searching >= 0.2, `only ${searching} s of processor time in a second of search`);
-        assert.ok(afterwards < searching / 4, `${afterwards} s of processor time in the second after terminate, ${searching} s before it`);
+        // A tenth of a second leaves room for the browser's own work; a spinning worker takes more.
+        assert.ok(afterwards < Math.max(searching / 4, 0.1), `${afterwards} s of processor time in the second after terminate, ${searching} s before it`);
       } finally {
         await page.close();
         await server.close();
