@@ -3,9 +3,10 @@
 // crash or hang, and the worker's memory does not grow. Needs the site from scripts/build-web.
 import { after, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync, readdirSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 
 import { ENGINE_MODULE as MODULE, SITE, assertSiteBuilt, launchBrowser, test } from './browser.mjs';
+import { descendants } from './processes.mjs';
 import { GAME, stressEngine } from './stress.mjs';
 import { startServer } from '../../web/serve.mjs';
 
@@ -60,21 +61,10 @@ function round(page, seed, sequences) {
 // kB. The worker itself cannot be asked: in shared mode it is blocked in Atomics.wait or busy in
 // its search, where neither the debugging protocol nor a memory measurement reaches it.
 function rendererKb() {
-  const browserPid = browser.process().pid;
-  const parents = new Map();
-  for (const pid of readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
-    try {
-      parents.set(pid, /^\d+ \(.*\) \S (\d+)/s.exec(readFileSync(`/proc/${pid}/stat`, 'utf8'))[1]);
-    } catch { /* the process has ended */ }
-  }
-  const descends = (pid) => {
-    for (let at = pid; at && at !== '1'; at = parents.get(at)) if (at === String(browserPid)) return true;
-    return false;
-  };
   let total = 0;
-  for (const pid of parents.keys()) {
+  for (const pid of descendants(browser.process().pid)) {
     try {
-      if (!descends(pid) || !readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer')) continue;
+      if (!readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer')) continue;
       total += Number(/^VmRSS:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
     } catch { /* the process has ended */ }
   }

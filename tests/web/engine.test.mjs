@@ -2,13 +2,15 @@
 // embedding module does when the engine cannot start. Needs the site from scripts/build-web.
 import { after, before, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { cpSync, mkdtempSync, rmSync } from 'node:fs';
+import { cpSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
 import { ENGINE_MODULE as MODULE, SITE, assertSiteBuilt, launchBrowser, test } from './browser.mjs';
 import { loadCases, runCaseInPage } from './cases.mjs';
+import { cpuSeconds, cpuSecondsBetween } from './processes.mjs';
 import { startServer } from '../../web/serve.mjs';
+import { OPTION_LINES } from '../../web/engine/strength.js';
 
 assertSiteBuilt();
 
@@ -61,19 +63,33 @@ function startEngine(page, options) {
 }
 
 describe('module error paths', () => {
-  let isolated, plain, broken, brokenSite;
+  let isolated, plain, broken, misplaced;
+  const copies = [];
+  // A copy of the site changed by `change(engineDir)`, served with the isolation headers.
+  const servedCopy = (change) => {
+    const copy = mkdtempSync(path.join(tmpdir(), 'quellark-site-'));
+    copies.push(copy);
+    cpSync(SITE, copy, { recursive: true });
+    change(path.join(copy, 'engine'));
+    return startServer({ root: copy, isolation: true });
+  };
   before(async () => {
     isolated = await startServer({ root: SITE, isolation: true });
     plain = await startServer({ root: SITE, isolation: false });
-    // A site whose engine files went missing: the worker starts, the engine cannot.
-    brokenSite = mkdtempSync(path.join(tmpdir(), 'quellark-site-'));
-    cpSync(SITE, brokenSite, { recursive: true });
-    for (const file of ['quellark.wasm', 'quellark-fallback.js']) rmSync(path.join(brokenSite, 'engine', file));
-    broken = await startServer({ root: brokenSite, isolation: true });
+    // Engine files gone missing: the worker starts, the engine cannot.
+    broken = await servedCopy((dir) => {
+      for (const file of ['quellark.wasm', 'quellark-fallback.js']) rmSync(path.join(dir, file));
+    });
+    // Engine files in place whose contents are not WebAssembly, as a host that answers a missing
+    // file with its own page or a line of text.
+    misplaced = await servedCopy((dir) => {
+      writeFileSync(path.join(dir, 'quellark-fallback.wasm'), '<!doctype html>\n<html><body>Page not found</body></html>\n');
+      writeFileSync(path.join(dir, 'quellark.wasm'), 'Not Found\n');
+    });
   });
   after(async () => {
-    await Promise.all([isolated, plain, broken].map((server) => server?.close()));
-    rmSync(brokenSite, { recursive: true, force: true });
+    await Promise.all([isolated, plain, broken, misplaced].map((server) => server?.close()));
+    for (const copy of copies) rmSync(copy, { recursive: true, force: true });
   });
 
   test('auto picks shared mode on an isolated page and the fallback elsewhere, and says why', async () => {
@@ -91,7 +107,12 @@ describe('module error paths', () => {
     ['shared mode on a page without isolation', () => plain, { mode: 'shared' }, /needs a cross-origin isolated page/],
     ['an unknown mode', () => isolated, { mode: 'fast' }, /unknown engine mode 'fast'/],
     ['a missing worker script', () => isolated, { workerUrl: '/engine/no-such-worker.js' }, /worker .*no-such-worker\.js could not be started/],
-    ['a missing wasm file', () => broken, { mode: 'shared' }, /engine stopped with an error/],
+    ['a missing wasm file', () => broken, { mode: 'shared' },
+      /wasm file http:\/\/127\.0\.0\.1:\d+\/engine\/quellark\.wasm could not be loaded \(HTTP 404 Not Found, text\/plain/],
+    ['an HTML page in place of the wasm file', () => misplaced, { mode: 'fallback' },
+      /wasm file http:\/\/127\.0\.0\.1:\d+\/engine\/quellark-fallback\.wasm is an HTML page \(HTTP 200 OK, application\/wasm\), not WebAssembly/],
+    ['text in place of the wasm file', () => misplaced, { mode: 'shared' },
+      /wasm file http:\/\/127\.0\.0\.1:\d+\/engine\/quellark\.wasm is not WebAssembly \(HTTP 200 OK, application\/wasm\): it starts with 4e 6f 74 20/],
     ['a missing engine script', () => broken, { mode: 'fallback' }, /quellark-fallback\.js could not be loaded/],
   ];
   for (const [name, server, options, message] of failures) {
@@ -130,6 +151,49 @@ describe('module error paths', () => {
   });
 });
 
+// terminate() during a search must free the core at once. The processor time of the whole browser
+// is measured over a second while the engine searches and over a second shortly after terminate;
+// a worker left spinning (a browser waits about 2 s before it forcibly ends a worker that never
+// returns to its event loop) shows in the second window as much as in the first.
+describe('terminate during a search', () => {
+  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  const busySeconds = async (ms) => {
+    const before = cpuSeconds(browser.process().pid);
+    await sleep(ms);
+    return cpuSecondsBetween(before, cpuSeconds(browser.process().pid));
+  };
+
+  for (const [mode, isolation] of [['shared', true], ['fallback', false]]) {
+    test(`${mode} mode: the browser is idle right after terminate`, async () => {
+      const server = await startServer({ root: SITE, isolation });
+      const page = await openPage(server);
+      try {
+        await page.evaluate(async (moduleUrl, mode) => {
+          const { QuellarkEngine } = await import(moduleUrl);
+          let searching;
+          const deepEnough = new Promise((resolve) => { searching = resolve; });
+          window.searcher = new QuellarkEngine({ mode, onLine: (line) => { if (line.startsWith('info depth 5 ')) searching(); } });
+          await window.searcher.ready;
+          window.searcher.send('go infinite');
+          await deepEnough;
+        }, MODULE, mode);
+        const searching = await busySeconds(1000);
+        await page.evaluate(() => window.searcher.terminate());
+        await sleep(200);
+        const afterwards = await busySeconds(1000);
+        console.log(`${mode}: ${searching.toFixed(2)} s of processor time in a second of search, ${afterwards.toFixed(2)} s after terminate`);
+        // The first window shows that the measure sees a search at all, on however loaded a machine.
+        assert.ok(searching >= 0.2, `only ${searching} s of processor time in a second of search`);
+        // A tenth of a second leaves room for the browser's own work; a spinning worker takes more.
+        assert.ok(afterwards < Math.max(searching / 4, 0.1), `${afterwards} s of processor time in the second after terminate, ${searching} s before it`);
+      } finally {
+        await page.close();
+        await server.close();
+      }
+    });
+  }
+});
+
 describe('the plain worker', () => {
   let server;
   before(async () => { server = await startServer({ root: SITE, isolation: false }); });
@@ -156,7 +220,8 @@ describe('the plain worker', () => {
     await page.close();
     assert.equal(result.outcome, null);
     assert.ok(result.lines.every((line) => typeof line === 'string'));
-    assert.deepEqual(result.lines.slice(0, 3), ['id name Quellark 1.0 QZ', 'id author Dorvanek', 'uciok']);
+    // The worker's own options stand between the engine's id lines and uciok.
+    assert.deepEqual(result.lines.slice(0, 3 + OPTION_LINES.length), ['id name Quellark 1.0 QZ', 'id author Dorvanek', ...OPTION_LINES, 'uciok']);
     assert.equal(result.lines.at(-1), 'bestmove d1d8');
     assert.equal(result.errors.length, 1);
     assert.match(result.errors[0], /a command must be a string, not object/);

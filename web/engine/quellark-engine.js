@@ -8,8 +8,13 @@
 // Two modes. 'shared' hands the worker a SharedArrayBuffer ring, so a "stop" reaches a running
 // search within a poll; it needs a cross-origin isolated page. 'fallback' posts commands as
 // messages to an Asyncify build that looks at its messages every 10 ms of search; it is somewhat
-// slower and works on any page. 'auto' (the default) takes 'shared' where it can.
+// slower and works on any page. 'auto' (the default) takes 'shared' where it can. Under Node.js
+// the package's node/quellark-engine.js gives this class a worker thread in place of the Worker.
+//
+// `limits: true` adds what the engine itself leaves out: `go depth/nodes/movetime` (limits.js).
+// Off by default, so that the module is the engine as it stands.
 import { createRingBuffer, RingWriter } from './ring.js';
+import { SearchLimits } from './limits.js';
 
 const MODES = ['auto', 'shared', 'fallback'];
 
@@ -29,6 +34,27 @@ function pickMode(requested) {
     : { mode: 'fallback', reason: 'the page is not cross-origin isolated (no COOP/COEP headers), so shared memory is not available' };
 }
 
+// How a page starts the engine's worker. onMessage gets each message the worker posts; onError a
+// description of a worker that could not start.
+const browserHost = {
+  pickMode,
+  startWorker(workerUrl, { onMessage, onError }) {
+    // Written out in full, as bundlers recognise a worker and bundle it with its files; the
+    // only such address in this module, or a bundler would copy the worker once more unbundled.
+    const worker = workerUrl
+      ? new Worker(workerUrl, { type: 'module' })
+      : new Worker(new URL('./quellark-worker.js', import.meta.url), { type: 'module' });
+    worker.onmessage = ({ data }) => onMessage(data);
+    // A worker script that is missing or does not parse reports here, without any detail.
+    worker.onerror = (event) => {
+      event.preventDefault?.();
+      onError(`the engine worker ${workerUrl ?? 'quellark-worker.js'} could not be started` +
+        (event.message ? `: ${event.message}` : ' (missing or broken script)'));
+    };
+    return worker;
+  },
+};
+
 export class QuellarkEngine {
   #worker = null;
   #ring = null;
@@ -38,9 +64,12 @@ export class QuellarkEngine {
   #onError;
   #onExit;
   #settle;
+  #limits = null;
 
-  constructor({ onLine = () => {}, onError = () => {}, onExit = () => {}, mode = 'auto', workerUrl } = {}) {
+  // `host` is how the worker is started and the mode picked: a page's Worker by default.
+  constructor({ onLine = () => {}, onError = () => {}, onExit = () => {}, mode = 'auto', workerUrl, limits = false } = {}, host = browserHost) {
     this.#onLine = onLine;
+    if (limits) this.#limits = new SearchLimits({ toEngine: (text) => this.#write(text), toPage: (line) => this.#onLine(line) });
     this.#onError = onError;
     this.#onExit = onExit;
     let resolveReady, rejectReady;
@@ -54,22 +83,14 @@ export class QuellarkEngine {
 
     try {
       if (!MODES.includes(mode)) throw new Error(`unknown engine mode '${mode}' (use ${MODES.join(', ')})`);
-      const picked = pickMode(mode);
+      const picked = host.pickMode(mode);
       this.mode = picked.mode;
       this.modeReason = picked.reason;
       if (typeof WebAssembly !== 'object') throw new Error('this browser has no WebAssembly, which the engine needs');
-      // Written out in full, as bundlers recognise a worker and bundle it with its files; the
-      // only such address in this module, or a bundler would copy the worker once more unbundled.
-      const url = workerUrl ?? 'quellark-worker.js';
-      this.#worker = workerUrl
-        ? new Worker(workerUrl, { type: 'module' })
-        : new Worker(new URL('./quellark-worker.js', import.meta.url), { type: 'module' });
-      this.#worker.onmessage = ({ data }) => this.#receive(data);
-      // A worker script that is missing or does not parse reports here, without any detail.
-      this.#worker.onerror = (event) => {
-        event.preventDefault?.();
-        this.#fail(`the engine worker ${url} could not be started` + (event.message ? `: ${event.message}` : ' (missing or broken script)'));
-      };
+      this.#worker = host.startWorker(workerUrl, {
+        onMessage: (message) => this.#receive(message),
+        onError: (message) => this.#fail(message),
+      });
       if (this.mode === 'shared') {
         const buffer = createRingBuffer();
         this.#ring = new RingWriter(buffer);
@@ -98,7 +119,14 @@ export class QuellarkEngine {
   // Sends text as it stands, for lines that arrive in pieces.
   sendText(text) {
     if (this.#state === 'ended') throw new Error('the engine is not running');
-    const bytes = this.#encoder.encode(String(text));
+    if (this.#limits) this.#limits.fromPage(String(text));
+    else this.#write(String(text));
+  }
+
+  #write(text) {
+    // A limit's timer may fire after the end.
+    if (this.#state === 'ended' || !text) return;
+    const bytes = this.#encoder.encode(text);
     if (this.#ring) this.#ring.write(bytes);
     else this.#worker?.postMessage({ type: 'input', bytes }, [bytes.buffer]);
   }
@@ -106,12 +134,13 @@ export class QuellarkEngine {
   // Ends the engine's input, as closing a pipe does: the engine finishes what it does and exits.
   closeInput() {
     if (this.#state === 'ended') return;
+    // A last line without its newline is still a command, as at the end of a pipe.
+    if (this.#limits) this.#write(this.#limits.end());
     if (this.#ring) this.#ring.close();
     else this.#worker?.postMessage({ type: 'close' });
   }
 
-  // Ends the worker at once, even in the middle of a search (a worker in shared mode never
-  // returns to its event loop, so nothing gentler reaches it).
+  // Ends the worker at once, even in the middle of a search.
   terminate() {
     this.#end();
     // Whoever awaits `ready` learns that it will not come (no-op once it has).
@@ -125,7 +154,8 @@ export class QuellarkEngine {
         this.#settle.resolve();
         break;
       case 'line':
-        this.#onLine(message.line);
+        if (this.#limits) this.#limits.fromEngine(message.line);
+        else this.#onLine(message.line);
         break;
       case 'exit':
         this.#end();
@@ -148,7 +178,9 @@ export class QuellarkEngine {
 
   #end() {
     this.#state = 'ended';
-    this.#ring?.dispose();
+    // A worker in shared mode does not return to its event loop by itself, and a browser ends
+    // such a worker only after a grace period: the abandoned ring makes it return at once.
+    this.#ring?.abandon();
     this.#worker?.terminate();
   }
 }

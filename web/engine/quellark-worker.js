@@ -6,10 +6,11 @@
 //   worker -> page: {type: 'started'}, {type: 'line', line}, {type: 'exit', status},
 //                   {type: 'error', message}
 import { MessageInput, runEngine } from './engine-host.js';
+import { fetchWasm } from './fetch-wasm.js';
 import { RingReader } from './ring.js';
 
 // Written as `new URL('./file', import.meta.url)` so that bundlers copy the files and give their
-// new addresses; the engine script is loaded as it stands, and finds its wasm through locateFile.
+// new addresses; the engine script is loaded as it stands, and gets its wasm as bytes.
 const BUILDS = {
   shared: { script: new URL('./quellark.js', import.meta.url), wasm: new URL('./quellark.wasm', import.meta.url) },
   fallback: { script: new URL('./quellark-fallback.js', import.meta.url), wasm: new URL('./quellark-fallback.wasm', import.meta.url) },
@@ -32,11 +33,19 @@ async function start({ mode, buffer }) {
     };
   }
   const build = BUILDS[mode];
-  let createQuellark;
+  // Both files at once; the wasm's failure names its address and the server's answer.
+  const wasm = fetchWasm(build.wasm.href);
+  wasm.catch(() => {}); // awaited below, unless the script fails first
+  let createQuellark, wasmBinary;
   try {
     ({ default: createQuellark } = await import(/* webpackIgnore: true */ /* @vite-ignore */ build.script.href));
   } catch (error) {
     return fail(`the engine script ${build.script} could not be loaded: ${error.message}`);
+  }
+  try {
+    wasmBinary = await wasm;
+  } catch (error) {
+    return fail(error.message);
   }
   const status = await runEngine(createQuellark, {
     input,
@@ -44,7 +53,7 @@ async function start({ mode, buffer }) {
     print: (line) => post({ type: 'line', line }),
     fail,
     started: () => post({ type: 'started' }),
-    options: { locateFile: () => build.wasm.href },
+    options: { wasmBinary },
   });
   if (status !== null) post({ type: 'exit', status });
 }

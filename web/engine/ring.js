@@ -2,8 +2,10 @@
 // SharedArrayBuffer with a header of 32-bit counters and the bytes of the command text.
 // Counters run modulo 2^32; the capacity is a power of two, so positions wrap with them.
 //   WRITTEN  bytes written so far (page)       READ  bytes read so far (worker)
-//   CLOSED   1 once the input has ended (page)  SEQ   bumped on every write and close, waited on
+//   CLOSED   1 once the input has ended, 2 once the page abandons the engine (page)
+//   SEQ      bumped on every write and close, waited on
 const WRITTEN = 0, READ = 1, CLOSED = 2, SEQ = 3;
+const ENDED = 1, ABANDONED = 2;
 const HEADER_BYTES = 16;
 export const RING_CAPACITY = 1 << 20;
 
@@ -56,9 +58,19 @@ export class RingWriter {
         this.flush();
       }, 2);
     } else if (this.closing && !Atomics.load(header, CLOSED)) {
-      Atomics.store(header, CLOSED, 1);
+      Atomics.store(header, CLOSED, ENDED);
       this.wake();
     }
+  }
+
+  // Makes the reader throw at its next look, so that a searching engine unwinds to its worker's
+  // event loop: a browser ends a worker that never returns there only after a grace period of
+  // about 2 s, with a core busy all along.
+  abandon() {
+    this.dispose();
+    this.pending = [];
+    Atomics.store(this.header, CLOSED, ABANDONED);
+    this.wake();
   }
 
   wake() {
@@ -80,7 +92,8 @@ export class RingReader {
 
   waiting() {
     const { header } = this;
-    return Atomics.load(header, WRITTEN) !== Atomics.load(header, READ) || Atomics.load(header, CLOSED) === 1;
+    this.#checkAbandoned();
+    return Atomics.load(header, WRITTEN) !== Atomics.load(header, READ) || Atomics.load(header, CLOSED) === ENDED;
   }
 
   // Fills `view` with what has arrived, waiting for at least one byte; 0 at the end of input.
@@ -88,6 +101,7 @@ export class RingReader {
     const { header, bytes } = this;
     while (true) {
       const seq = Atomics.load(header, SEQ);
+      this.#checkAbandoned();
       const read = Atomics.load(header, READ);
       const available = (Atomics.load(header, WRITTEN) - read) >>> 0;
       if (available) {
@@ -102,5 +116,9 @@ export class RingReader {
       if (Atomics.load(header, CLOSED)) return 0;
       Atomics.wait(header, SEQ, seq);
     }
+  }
+
+  #checkAbandoned() {
+    if (Atomics.load(this.header, CLOSED) === ABANDONED) throw new Error('the engine was abandoned by its page');
   }
 }

@@ -1,4 +1,5 @@
-// Types of the embedding module, engine/quellark-engine.js.
+// Types of the embedding module: engine/quellark-engine.js in a page, node/quellark-engine.js
+// under Node.js (the same class, the engine in a worker thread).
 
 /** 'shared': commands through a SharedArrayBuffer ring (a cross-origin isolated page);
  * 'fallback': commands as worker messages (any page). */
@@ -11,10 +12,14 @@ export interface QuellarkEngineOptions {
   onError?: (error: Error) => void;
   /** The engine exited (after "quit" or the end of its input) with this status. */
   onExit?: (status: number) => void;
-  /** 'auto' (the default) takes 'shared' where the page allows it. */
+  /** 'auto' (the default) takes 'shared' where the page allows it, and always under Node.js. */
   mode?: 'auto' | QuellarkMode;
-  /** Where the engine's worker script is served, when it is not beside the module. */
+  /** Where the engine's worker script is served, when it is not beside the module (under
+   * Node.js: the engine thread's script). */
   workerUrl?: string | URL;
+  /** true: `go depth N`, `go nodes N` and `go movetime N` end the search, as the plain worker's
+   * do; off by default, when the engine ignores them and searches until `stop`. */
+  limits?: boolean;
 }
 
 export class QuellarkEngine {
@@ -33,6 +38,6 @@ export class QuellarkEngine {
   sendText(text: string): void;
   /** Ends the engine's input, as closing a pipe does: it finishes and exits. */
   closeInput(): void;
-  /** Ends the worker at once, even in the middle of a search. */
+  /** Ends the worker at once, even in the middle of a search; its core is free right away. */
   terminate(): void;
 }

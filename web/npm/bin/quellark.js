@@ -2,72 +2,48 @@
 // The WebAssembly engine as a UCI engine on standard input and output, for any chess interface
 // or match runner: `npx quellark`, or `node .../bin/quellark.js` as the engine's command.
 //
-// The engine runs in a worker thread and reads its commands from the shared ring, as in a
-// cross-origin isolated page; this main thread copies standard input into the ring and writes
-// out the lines the engine posts. The end of input ends the engine, which exits with status 0.
-import { readFile } from 'node:fs/promises';
-import { Worker, isMainThread, parentPort, workerData } from 'node:worker_threads';
+// The engine is the package's module under Node.js (a worker thread reading the shared ring);
+// this main thread copies standard input into it and writes out the lines it prints. The end of
+// input ends the engine, which exits with status 0. Importing this file (as `quellark/node`)
+// does nothing: it serves UCI only when it is the program that node runs.
+import { realpathSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
 
-import { runEngine } from '../engine/engine-host.js';
-import { createRingBuffer, RingReader, RingWriter } from '../engine/ring.js';
+import { QuellarkEngine } from '../node/quellark-engine.js';
 
-const fail = (message) => {
-  process.stderr.write(`quellark: ${message}\n`);
-  process.exitCode = 1;
-};
-
-function main() {
-  const buffer = createRingBuffer();
-  const ring = new RingWriter(buffer);
-  const worker = new Worker(new URL(import.meta.url), { workerData: { buffer } });
-  let ended = false;
-  const end = (status) => {
-    if (ended) return;
-    ended = true;
-    if (status !== null) process.exitCode = status;
-    ring.dispose();
-    process.stdin.destroy();
-    worker.terminate();
+function serveUci() {
+  const fail = (message) => {
+    process.stderr.write(`quellark: ${message}\n`);
+    process.exitCode = 1;
   };
-  worker.on('message', (message) => {
-    if (typeof message === 'string') process.stdout.write(`${message}\n`);
-    else if (message.type === 'exit') end(message.status);
-    else if (message.type === 'error') {
-      fail(message.message);
-      end(null);
-    }
-  });
-  worker.on('error', (error) => {
-    fail(`the engine thread failed: ${error.message}`);
-    end(null);
+  const engine = new QuellarkEngine({
+    onLine: (line) => process.stdout.write(`${line}\n`),
+    onExit: (status) => {
+      process.exitCode = status;
+      process.stdin.destroy();
+    },
+    onError: (error) => {
+      fail(error.message.replace(/^Quellark: /, ''));
+      process.stdin.destroy();
+    },
   });
   // An interface that has gone away takes no more output: end as at the end of input.
-  process.stdout.on('error', () => end(null));
-  process.stdin.on('data', (chunk) => ring.write(chunk));
-  process.stdin.on('end', () => ring.close());
-}
-
-async function engineThread({ buffer }) {
-  const post = (message) => parentPort.postMessage(message);
-  // The build is made for a Web Worker: it reads its own address from self.location, and gets
-  // its wasm here as bytes instead of fetching it.
-  globalThis.self ??= { location: { href: import.meta.url } };
-  let createQuellark, wasmBinary;
-  try {
-    ({ default: createQuellark } = await import('../engine/quellark.js'));
-    wasmBinary = await readFile(new URL('../engine/quellark.wasm', import.meta.url));
-  } catch (error) {
-    return post({ type: 'error', message: `the engine could not be loaded: ${error.message}` });
-  }
-  const status = await runEngine(createQuellark, {
-    input: new RingReader(buffer),
-    asyncify: false,
-    print: post,
-    fail: (message) => post({ type: 'error', message }),
-    options: { wasmBinary },
+  process.stdout.on('error', () => {
+    engine.terminate();
+    process.stdin.destroy();
   });
-  if (status !== null) post({ type: 'exit', status });
+  // Decoded as a stream, so that a character split between two reads arrives whole.
+  process.stdin.setEncoding('utf8');
+  process.stdin.on('data', (text) => engine.sendText(text));
+  process.stdin.on('end', () => engine.closeInput());
 }
 
-if (isMainThread) main();
-else engineThread(workerData);
+function runAsProgram() {
+  try {
+    return realpathSync(process.argv[1]) === fileURLToPath(import.meta.url);
+  } catch {
+    return false; // no script named (node -e, the REPL)
+  }
+}
+
+if (runAsProgram()) serveUci();
