@@ -1,6 +1,6 @@
 // Two chess clocks, of which at most one runs; times in milliseconds. The clock owns its tick
 // and its flag: `onFlag(color)` is called once, as soon as the running side's time is up, and a
-// move is timed when it is made, so a move after the flag fell is never accepted.
+// move is timed when it is made: a move is asked about with expired() before it is accepted.
 export class GameClock {
   #timer = null;
 
@@ -37,17 +37,18 @@ export class GameClock {
     this.running = null;
   }
 
-  // `color` made a move: false when its time was up (the flag falls now, if no tick saw it yet);
-  // otherwise its clock stops and gets the increment. An untimed move gets none.
+  // Whether `color`'s time is up (the flag falls now, if no tick saw it yet): asked before a
+  // move of `color` is taken.
+  expired(color) {
+    if (!this.flagged && this.running === color && this.timeLeft(color) <= 0) this.#flag(color);
+    return this.flagged !== null;
+  }
+
+  // `color` made a move in time: its clock stops and gets the increment. An untimed move gets none.
   moveMade(color) {
-    if (this.flagged || (this.running === color && this.timeLeft(color) <= 0)) {
-      this.#flag(color);
-      return false;
-    }
-    if (this.running !== color) return true;
+    if (this.running !== color) return;
     this.stop();
     this.remaining[color] += this.incrementMs;
-    return true;
   }
 
   #tick() {

@@ -1,6 +1,7 @@
 // The page's state and the few named actions that change it. The record (a Line) and the cursor
 // (the shown node) are the one source of truth; every change of the shown position goes through
-// jump(), which closes a pending promotion and moves the analysis along.
+// jump(), which closes a pending promotion and moves the analysis along. `onRecordChange()` is
+// told of every change of the record or of its game, for the store.
 import { Analysis } from './analysis.js';
 import { Game } from './game.js';
 import { levelById, playerName } from './levels.js';
@@ -10,6 +11,9 @@ import { START_FEN, readFen } from './rules.js';
 
 export const ENGINE_NAME = 'Quellark 1.0';
 
+// What prepareFen() or preparePgn() gave, set up at once: the problem, or null.
+const load = (prepared) => prepared.problem ?? (prepared.load(), null);
+
 const soundOf = (node) => (node.check ? 'check' : node.san.includes('x') ? 'capture' : 'move');
 
 export class Controller {
@@ -18,7 +22,8 @@ export class Controller {
   headers = {};
   orientation = 'white';
   gameCount = 0;
-  version = 0;      // counts changes of the record, for the views that draw all of it
+  onRecordChange = () => {};
+  onOrientation = () => {};  // a game turned the board to its player
   engine = { state: 'starting', failure: null };
   showThinking = false;  // the engine's line during a game below full strength
 
@@ -35,6 +40,8 @@ export class Controller {
   }
 
   get playing() { return this.game?.phase === 'playing'; }
+  // A game that something would be lost of: one being played, with a move made.
+  get atStake() { return this.playing && this.game.line.root.children.length > 0; }
   get outcome() { return this.game ? this.game.outcome : this.record; }
 
   // The one door for "the shown position changed".
@@ -47,7 +54,8 @@ export class Controller {
 
   #setLine(line) {
     this.line = this.analysis.line = line;
-    this.version++;
+    line.onChange = () => this.onRecordChange();
+    this.onRecordChange();
   }
 
   // Whether the person may move on the board in the shown position.
@@ -75,7 +83,6 @@ export class Controller {
     const node = this.line.play(this.cursor, move);
     if (!node) return this.redraw(), null;
     this.sound(soundOf(node));
-    this.version++;
     this.jump(node);
     return null;
   }
@@ -91,6 +98,7 @@ export class Controller {
   }
 
   // A game or line that store.js's snapshot() kept; the problem in a player's words, or null.
+  // Nothing changes unless all of it agrees: its moves, its result and its outcome.
   restore(saved) {
     if (!saved.game) return this.loadPgn(saved.pgn);
     let read;
@@ -101,26 +109,29 @@ export class Controller {
     }
     const level = levelById(saved.game.level);
     if (!level) return `it was played at a level this page does not have (${saved.game.level})`;
+    const { humanColor, timeControl, remaining, outcome, times } = saved.game;
+    const end = read.line.lastOf(read.line.root).end;
+    if (end && !outcome) return `its last position ends the game (${end.text}) but it has no outcome`;
+    if (end && outcome.result !== end.result) return `its outcome ${outcome.result} is not the ${end.result} of its last position`;
+    if (read.result !== (outcome?.result ?? '*')) return `its result ${read.result} is not the ${outcome?.result ?? '*'} of its outcome`;
     const { SetUp, FEN, Result, ...headers } = read.headers;
-    const { humanColor, timeControl, remaining, outcome } = saved.game;
-    this.#begin({ line: read.line, headers, humanColor, timeControl, level }, (game) => game.resume({ remaining, outcome }));
+    this.#begin({ line: read.line, headers, humanColor, timeControl, level }, (game) => game.resume({ remaining, outcome, times }));
     return null;
   }
 
-  async #begin({ line, headers, humanColor, timeControl, level }, go) {
-    const old = this.game;
+  // The game is built whole at once; only the engine's turn waits for the engine.
+  #begin({ line, headers, humanColor, timeControl, level }, go) {
+    this.game?.dispose();
     this.game = null;
-    if (old?.phase === 'playing') old.abandon('');
     this.gameCount++;
     this.record = null;
     this.analysis.set(false, null);
-    this.#setLine(line);
     this.orientation = humanColor === 'w' ? 'white' : 'black';
+    this.onOrientation();
     this.headers = headers;
     const game = new Game({
       line, humanColor, timeControl, level, driver: this.driver,
       onMove: (node) => {
-        this.version++;
         // A move that ends the game sounds as its end.
         if (node.ply > lastPly && !node.end) this.sound(soundOf(node));
         lastPly = node.ply;
@@ -136,12 +147,11 @@ export class Controller {
     let lastPly = line.lastOf(line.root).ply;
     let ended = false;
     this.game = game;
+    this.#setLine(line);
     this.thinking.clear();
     this.jump(line.lastOf(line.root));
-    await this.driver.newGame();
-    if (this.game !== game) return;
+    go(game);
     if (this.engine.failure) game.abandon('The game cannot start: the engine is not running');
-    else go(game);
   }
 
   // The engine stopped working: a running game ends, analysis is off.
@@ -153,45 +163,56 @@ export class Controller {
   }
 
   #leaveGame() {
-    if (this.playing) this.game.abandon('');
+    this.game?.dispose();
     this.game = null;
   }
 
-  // A position typed by the person; the problem in a player's words, or null when it is set up.
-  loadFen(text) {
+  // A position typed by the person, as { problem } in a player's words or { load() }, which sets
+  // it up: a caller may ask the person first.
+  prepareFen(text) {
     const read = text.trim() ? readFen(text) : { problem: 'the field is empty' };
-    if (read.problem) return read.problem;
-    this.#leaveGame();
-    this.record = null;
-    this.#setLine(new Line(read.fen));
-    this.headers = { Event: 'Analysis', Site: '?', Date: pgnDate(new Date()), Round: '?', White: '?', Black: '?' };
-    this.thinking.clear();
-    this.jump(this.line.root);
-    return null;
+    if (read.problem) return read;
+    return {
+      load: () => {
+        this.#leaveGame();
+        this.record = null;
+        this.headers = { Event: 'Analysis', Site: '?', Date: pgnDate(new Date()), Round: '?', White: '?', Black: '?' };
+        this.#setLine(new Line(read.fen));
+        this.thinking.clear();
+        this.jump(this.line.root);
+      },
+    };
   }
 
-  loadPgn(text) {
+  // A game pasted by the person, as prepareFen() gives a position.
+  preparePgn(text) {
     let read;
     try {
       if (!text.trim()) throw new Error('the field is empty');
       read = readPgn(text);
     } catch (error) {
-      return error.message;
+      return { problem: error.message };
     }
+    return { load: () => this.#loadRead(read) };
+  }
+
+  loadFen(text) { return load(this.prepareFen(text)); }
+  loadPgn(text) { return load(this.preparePgn(text)); }
+
+  #loadRead({ line, headers, result, comment }) {
     this.#leaveGame();
-    const { line, headers, result, comment } = read;
     const { SetUp, FEN, Result, ...kept } = headers;
     this.headers = kept;
-    this.#setLine(line);
     const last = line.lastOf(line.root);
     const names = `${headers.White ?? '?'} – ${headers.Black ?? '?'}`;
+    // A decided game read without its Termination ended as games normally do.
     this.record = last.end ? { ...last.end, termination: headers.Termination ?? 'normal' }
-      : result !== '*' ? { result, reason: 'recorded', termination: headers.Termination ?? '',
+      : result !== '*' ? { result, reason: 'recorded', termination: headers.Termination ?? 'normal',
         text: `Game loaded: ${names}, ${result}${comment ? ` (${comment})` : ''}` }
         : null;
+    this.#setLine(line);
     this.thinking.clear();
     this.jump(last);
-    return null;
   }
 
   get result() { return this.outcome?.result ?? '*'; }

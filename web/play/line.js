@@ -2,6 +2,8 @@
 // shows of its move, built once when the move is made: SAN, UCI, the FEN after it, whether it
 // gives check, and how the rules end the game there. The first child of a node continues the
 // main line; any other child begins a side line, so exploring never changes the game.
+// `version` counts every change of the record and of the game kept on it (a move, a take back,
+// an outcome): it is the one sign that something drawn, stored or being thought about is stale.
 import { Chess } from 'chess.js';
 import { positionKey, rulesEnd } from './rules.js';
 
@@ -23,6 +25,13 @@ export class Line {
     this.startFen = fen;
     this.root = makeNode(null, { fen: chess.fen(), san: '', uci: '', check: chess.inCheck(), repeats: 0 });
     this.root.end = rulesEnd(chess, 0);
+    this.version = 0;
+    this.onChange = () => {};  // told of each change, after it
+  }
+
+  touch() {
+    this.version++;
+    this.onChange();
   }
 
   // The node after `move` (a SAN string or { from, to, promotion }) from `parent`: the child
@@ -45,6 +54,7 @@ export class Line {
     });
     node.end = rulesEnd(chess, node.repeats);
     parent.children.push(node);
+    this.touch();
     return node;
   }
 
@@ -52,6 +62,7 @@ export class Line {
   cut(node) {
     const siblings = node.parent.children;
     siblings.splice(siblings.indexOf(node), 1);
+    this.touch();
   }
 
   mainline() {

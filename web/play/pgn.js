@@ -4,7 +4,7 @@ import { START_FEN, readFen } from './rules.js';
 import { Chess } from 'chess.js';
 
 const ROSTER = ['Event', 'Site', 'Date', 'Round', 'White', 'Black', 'Result'];
-const RESULTS = ['1-0', '0-1', '1/2-1/2', '*'];
+export const RESULTS = ['1-0', '0-1', '1/2-1/2', '*'];
 
 export function pgnDate(date) {
   const two = (n) => String(n).padStart(2, '0');

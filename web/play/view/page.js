@@ -48,16 +48,17 @@ function engineState(ctrl) {
   return 'idle';
 }
 
-let drawnRecord = '';
+let drawnLine = null;
+let drawnVersion = -1;
 
 export function drawPage(ctrl) {
   const { cursor, line, game } = ctrl;
   const premover = ctrl.playing && game.thinking && cursor === game.last ? game.humanColor : null;
   ctrl.board.draw({ node: cursor, orientation: ctrl.orientation, movable: ctrl.movable, premover });
   // The move list and the PGN change only with the record or the outcome.
-  const record = `${ctrl.version} ${ctrl.outcome?.text ?? ''}`;
-  if (drawnRecord !== record) {
-    drawnRecord = record;
+  if (drawnLine !== line || drawnVersion !== line.version) {
+    drawnLine = line;
+    drawnVersion = line.version;
     drawMoves(line, moveButtons);
     $('pgn-output').value = ctrl.pgn();
   }

@@ -23,17 +23,41 @@ export function addLog(entry) {
   if ($('uci-log-box').open) pre.scrollTop = pre.scrollHeight;
 }
 
-// A message in a player's words, with the technical detail behind a click.
-export function showMessage(text, { kind = 'error', detail = '' } = {}) {
+// A message in a player's words, with the technical detail behind a click; `copy`, a text the
+// player may want to keep, stands there too, with a button that copies it.
+export function showMessage(text, { kind = 'error', detail = '', copy = '' } = {}) {
   const box = $('message');
   box.replaceChildren(element('span', 'message-text', text));
-  if (detail) {
+  if (detail || copy) {
     const more = element('details', 'detail');
     more.append(element('summary', '', 'Details'), element('code', '', detail));
+    if (copy) more.append(copyBox(copy));
     box.append(' ', more);
   }
   box.dataset.kind = kind;
   box.hidden = false;
+}
+
+function copyBox(text) {
+  const field = element('textarea', 'kept-record');
+  field.readOnly = true;
+  field.rows = 3;
+  field.value = text;
+  field.setAttribute('aria-label', 'The record kept aside');
+  const button = element('button', '', 'Copy the record');
+  button.type = 'button';
+  button.addEventListener('click', async () => {
+    field.select();
+    try {
+      await navigator.clipboard.writeText(text);
+      button.textContent = 'Copied';
+    } catch {
+      button.textContent = 'Selected: copy it with Ctrl+C';
+    }
+  });
+  const box = element('span', 'kept-record-box');
+  box.append(field, button);
+  return box;
 }
 
 export function clearMessage() {
