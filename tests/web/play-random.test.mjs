@@ -11,7 +11,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  Chess, FIXTURES, WAIT, data, openPage, playMove, seededRandom, setField,
+  Chess, FIXTURES, WAIT, clickMove, openPage, seededRandom, setField,
 } from './play-fixtures/page.mjs';
 
 const ACTIONS = Number(process.env.QUELLARK_RANDOM_ACTIONS ?? 50);
@@ -47,13 +47,14 @@ function checkPgn(shown, where) {
 
 // Every invariant in one tab; `ended` maps a tab's game (its count) to its moves when it ended.
 async function check(tab, ended, where) {
-  // The store is written as the record changes and the page is drawn at its next frame.
-  await tab.waitForFunction((key) => {
+  // The store is written as the record changes and the page is drawn at its next frame: the two
+  // are compared at a moment when both are done.
+  const same = await tab.waitForFunction((key) => {
     const stored = JSON.parse(localStorage.getItem(key) ?? 'null');
     return stored?.pgn === document.getElementById('pgn-output').value;
-  }, { timeout: 10_000 }, GAME_KEY).catch(() => {});
+  }, { timeout: 10_000 }, GAME_KEY).then(() => true, () => false);
   const shown = await look(tab);
-  assert.equal(shown.stored?.pgn, shown.pgn, `${where}: the stored game is the game shown`);
+  if (!same) assert.equal(shown.stored?.pgn, shown.pgn, `${where}: the stored game is the game shown`);
   const moves = checkPgn(shown, where);
   // A game against the engine is counted anew at each new game, restore and page load.
   const game = shown.gameCount;
@@ -71,11 +72,16 @@ async function check(tab, ended, where) {
 async function act(tab, random, { server, reloadable }) {
   const pick = (list) => list[Math.floor(random() * list.length)];
   const shown = await look(tab);
+  // A button is pressed if it can be: the game may have ended a moment ago.
+  const press = async (selector) => {
+    const can = await tab.$eval(selector, (node) => !node.disabled && node.offsetParent !== null);
+    if (can) await tab.click(selector);
+    return can;
+  };
   const answer = async () => {
     await pause(50);
-    if (!(await look(tab)).asking) return '';
     const yes = random() < 0.5;
-    await tab.click(yes ? '#leave-yes' : '#leave-no');
+    if (!(await press(yes ? '#leave-yes' : '#leave-no'))) return '';
     return yes ? ' yes' : ' no';
   };
   const choice = pick(['move', 'move', 'move', 'move', 'takeback', 'new', 'resign', 'draw', 'fen', 'pgn', 'level', 'nav', 'reload']);
@@ -85,12 +91,15 @@ async function act(tab, random, { server, reloadable }) {
       const moves = chess.moves({ verbose: true });
       if (!moves.length) return 'move: none';
       const move = pick(moves);
-      await playMove(tab, move.lan.length === 5 ? move.lan : move.from + move.to);
+      await clickMove(tab, move.from, move.to);
+      // The dialog opens only where the board took the move.
+      if (move.promotion && await tab.waitForSelector('#promotion:not([hidden])', { timeout: 1000 }).catch(() => null)) {
+        await tab.click(`#promotion button[data-role="${move.promotion}"]`);
+      }
       return `move ${move.lan}`;
     }
     case 'takeback':
-      if (!shown.takeBack) return 'takeback: none';
-      await tab.click('#takeback');
+      if (!shown.takeBack || !(await press('#takeback'))) return 'takeback: none';
       return 'takeback';
     case 'new': {
       await tab.select('#color-select', pick(['w', 'b', 'random']));
@@ -99,18 +108,11 @@ async function act(tab, random, { server, reloadable }) {
       return `new${await answer()}`;
     }
     case 'resign':
-      if (shown.phase !== 'playing') return 'resign: none';
-      await tab.click('#resign');
-      if (random() < 0.5) {
-        await tab.click('#resign-no');
-        return 'resign no';
-      }
-      await tab.click('#resign-yes');
-      return 'resign yes';
+      if (!(await press('#resign'))) return 'resign: none';
+      if (random() < 0.5) return `resign no${await press('#resign-no') ? '' : ': gone'}`;
+      return `resign yes${await press('#resign-yes') ? '' : ': gone'}`;
     case 'draw':
-      if (shown.phase !== 'playing') return 'draw: none';
-      await tab.click('#offer-draw');
-      return 'draw';
+      return (await press('#offer-draw')) ? 'draw' : 'draw: none';
     case 'fen': {
       const fen = pick(FENS);
       await setField(tab, '#fen-input', fen);

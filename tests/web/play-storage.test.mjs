@@ -41,12 +41,35 @@ test('a game reloaded on the person\'s move goes on where it was, with its clock
   }
 });
 
-test('a game reloaded on the engine\'s move asks it to move', async () => {
-  const { page, close } = await openPage();
+// Counts the page's writes of its game record.
+const COUNT_WRITES = () => {
+  const set = Storage.prototype.setItem;
+  window.gameWrites = 0;
+  Storage.prototype.setItem = function setItem(key, value) {
+    if (key === 'quellark-play-game') window.gameWrites++;
+    return set.call(this, key, value);
+  };
+};
+
+test('a game reloaded on the engine\'s move asks it to move; the game is written when it changes, not as it is drawn', async () => {
+  const { page, close } = await openPage({ init: COUNT_WRITES });
   try {
     await startGame(page, { color: 'w', clock: '15+10' });
     await clickMove(page, 'e2', 'e4');
     await waitForData(page, { engine: 'thinking' });
+    // The page is drawn again and again (the board flipped, the moves stepped through) while
+    // the game does not change.
+    const writes = await page.evaluate(() => window.gameWrites);
+    for (const flip of [true, false]) {
+      await page.click('#flip');
+      await waitForData(page, { orientation: flip ? 'black' : 'white' });
+      await page.keyboard.press('Home');
+      await waitForData(page, { viewPly: 0 });
+      await page.keyboard.press('End');
+      await waitForData(page, { viewPly: 1 });
+    }
+    assert.equal((await data(page)).engine, 'thinking');
+    assert.equal(await page.evaluate(() => window.gameWrites), writes, 'no write while nothing changed');
     await reload(page);
     await waitForData(page, { phase: 'playing', ply: 2 }, GAME_WAIT);
     const log = await uciLog(page);

@@ -42,7 +42,12 @@ export class Controller {
   get playing() { return this.game?.phase === 'playing'; }
   // A game that something would be lost of: one being played, with a move made.
   get atStake() { return this.playing && this.game.line.root.children.length > 0; }
-  get outcome() { return this.game ? this.game.outcome : this.record; }
+  // Outside a game the rules decide a line whose last position ends it, else what was read.
+  get outcome() {
+    if (this.game) return this.game.outcome;
+    const end = this.line.lastOf(this.line.root).end;
+    return end ? { ...end, termination: this.headers.Termination ?? 'normal' } : this.record;
+  }
 
   // The one door for "the shown position changed".
   jump(node) {
@@ -76,7 +81,7 @@ export class Controller {
       this.headers = { ...this.headers, Event: 'Analysis' };
     }
     // A finished game stays as it ended: its last position takes no further move.
-    if (this.outcome && this.cursor === this.line.lastOf(this.line.root)) {
+    if ((this.game?.outcome ?? this.record) && this.cursor === this.line.lastOf(this.line.root)) {
       this.redraw();
       return 'The game is over, so its last position takes no more moves. Step back to try another move in a side line, or start a new game from this position.';
     }
@@ -206,10 +211,8 @@ export class Controller {
     const last = line.lastOf(line.root);
     const names = `${headers.White ?? '?'} – ${headers.Black ?? '?'}`;
     // A decided game read without its Termination ended as games normally do.
-    this.record = last.end ? { ...last.end, termination: headers.Termination ?? 'normal' }
-      : result !== '*' ? { result, reason: 'recorded', termination: headers.Termination ?? 'normal',
-        text: `Game loaded: ${names}, ${result}${comment ? ` (${comment})` : ''}` }
-        : null;
+    this.record = result !== '*' ? { result, reason: 'recorded', termination: headers.Termination ?? 'normal',
+        text: `Game loaded: ${names}, ${result}${comment ? ` (${comment})` : ''}` } : null;
     this.#setLine(line);
     this.thinking.clear();
     this.jump(last);
