@@ -2,7 +2,7 @@
 // in the field) and Load PGN ask first, next to what was clicked; No keeps the game as it was.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { GAME_WAIT, clickMove, data, openPage, setField, startGame, text, waitForData } from './play-fixtures/page.mjs';
+import { GAME_WAIT, clickMove, data, openPage, screenshot, setField, startGame, text, waitForData } from './play-fixtures/page.mjs';
 
 const FEN = '4k3/8/8/8/8/8/4P3/4K3 w - - 0 1';
 const PGN = '[Event "Old"]\n\n1. d4 d5 2. c4 e6 *';
@@ -32,6 +32,7 @@ test('Start, Load FEN, Enter in the FEN field and Load PGN ask during a game; No
       await act();
       assert.equal(await asking(page), button, `${what}: asks next to its button`);
       assert.match(await text(page, '#leave-text'), /ends the game in progress/);
+      if (button === 'load-pgn') await screenshot(page, 'ask-first');
       await page.click('#leave-no');
       assert.equal(await asking(page), null);
       await waitForData(page, { phase: 'playing', ply: 2, fen: before.fen, gameCount: before.gameCount });

@@ -5,7 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  FIXTURES, GAME_WAIT, WAIT, clickMove, data, openPage, startGame, text, uciLog, waitForData,
+  FIXTURES, GAME_WAIT, WAIT, clickMove, data, openPage, screenshot, startGame, text, uciLog, waitForData,
 } from './play-fixtures/page.mjs';
 
 const pgnOf = (page) => page.$eval('#pgn-output', (node) => node.value);
@@ -154,6 +154,9 @@ test('a stored game that cannot be read is kept aside, untouched and shown to co
       const kept = await page.evaluate((key) => JSON.parse(localStorage.getItem(key)), GAME_KEY);
       assert.match(kept.pgn, /\n\n\*$/, `${what}: the new game is kept in its place`);
     }
+    await page.click('#message summary');
+    await page.$eval('#message', (node) => node.scrollIntoView());
+    await screenshot(page, 'kept-aside');
     assert.deepEqual(errors, []);
   } finally {
     await close();
