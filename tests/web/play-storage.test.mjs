@@ -281,6 +281,18 @@ test('two tabs on one game: each follows the newest game, and neither writes an 
     await waitForData(stale, { ply: 8, fen: (await data(page)).fen });
     assert.equal(await stale.$eval('#pgn-output', (node) => node.value), newer);
     assert.equal(await storedPgn(), newer);
+
+    // Two tabs wrote at once and the older game landed last: the tab with the newer one writes
+    // it again.
+    await shown(page, { ply: 8 });
+    const mine = await page.evaluate((key) => localStorage.getItem(key), GAME_KEY);
+    await page.evaluate((key) => {
+      const older = { ...JSON.parse(localStorage.getItem(key)), stamp: 1, pgn: '[Event "older"]\n\n1. a3 *' };
+      localStorage.setItem(key, JSON.stringify(older));
+      window.dispatchEvent(new StorageEvent('storage', { key, newValue: JSON.stringify(older) }));
+    }, GAME_KEY);
+    assert.equal(await page.evaluate((key) => localStorage.getItem(key), GAME_KEY), mine);
+    assert.equal((await data(page)).ply, '8');
     assert.deepEqual([...errors, ...otherErrors], []);
   } finally {
     await close();

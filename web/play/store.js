@@ -5,7 +5,9 @@
 //
 // Several tabs share the storage: every game record carries a stamp, later for a newer game. A
 // tab writes only over the record it last wrote or took itself, and takes a newer one that
-// another tab wrote (the storage event), so that the newest game wins everywhere.
+// another tab wrote (the storage event), so that the newest game wins everywhere. Two tabs may
+// still write at nearly the same moment, each before it sees the other's record, and the older
+// one may land last: the tab whose game is newer then writes it again.
 import { RESULTS } from './pgn.js';
 
 const GAME_KEY = 'quellark-play-game';
@@ -102,7 +104,8 @@ function gameProblem(record) {
   return null;
 }
 
-let known = 0;  // the stamp of the game record this tab last wrote or took
+let known = 0;         // the stamp of the game record this tab last wrote or took
+let written = null;    // the text of the record this tab last wrote
 
 const stampOf = (record) => record.stamp ?? 0;
 
@@ -120,8 +123,10 @@ export function saveGame(saved) {
     known = stampOf(stored.value);
     return { newer: stored.value };
   }
-  known = Math.max(Date.now(), known + 1, stampOf(stored.value ?? {}) + 1);
-  writeText(GAME_KEY, JSON.stringify({ format: FORMAT, stamp: known, ...saved }));
+  // A fraction of a millisecond drawn at random keeps two tabs' stamps apart.
+  known = Math.max(Date.now(), known + 1, stampOf(stored.value ?? {}) + 1) + Math.random();
+  written = JSON.stringify({ format: FORMAT, stamp: known, ...saved });
+  writeText(GAME_KEY, written);
   return {};
 }
 
@@ -130,9 +135,14 @@ export function followOtherTabs(follow) {
   window.addEventListener('storage', (event) => {
     if (event.key !== GAME_KEY || event.newValue === null) return;
     const { value } = parse(event.newValue, gameProblem);
-    if (!value || stampOf(value) <= known) return;
-    known = stampOf(value);
-    follow(value);
+    if (!value) return;
+    if (stampOf(value) > known) {
+      known = stampOf(value);
+      written = null;
+      follow(value);
+    } else if (stampOf(value) < known && written && value.format === FORMAT) {
+      writeText(GAME_KEY, written);
+    }
   });
 }
 
