@@ -111,14 +111,14 @@ export async function reviewGame({ startFen, moves }, engine, { nodes = REVIEW_N
   return judgeGame({ startFen, moves }, evaluations);
 }
 
-const KINDS = ['inaccuracy', 'mistake', 'blunder'];
+export const KINDS = ['inaccuracy', 'mistake', 'blunder'];
 
 // The review from each position's { score, pv } (pv may be empty when only the scores are known,
 // as in a PGN with evaluations): { scores, moves, sides }. scores: White's side, one a position;
 // moves: one a move, { san, uci, color, judgment, reason, loss, accuracy, cpLoss, best, line };
 // best: the engine's move in SAN where it is another than the one played; line: its line in SAN.
-// sides.w / sides.b: { accuracy, acpl, moves, inaccuracy, mistake, blunder }.
-export function judgeGame({ startFen, moves }, evaluations) {
+// `marks`, where given, are the verdicts (a judgment or null) to take instead of the scores'.
+export function judgeGame({ startFen, moves }, evaluations, marks = null) {
   const positions = replay(startFen, moves);
   if (evaluations.length !== positions.length) throw new Error(`${positions.length} positions but ${evaluations.length} scores`);
   const scores = positions.map((position, index) => (position.legal ? evaluations[index].score : endScore(position)));
@@ -129,16 +129,23 @@ export function judgeGame({ startFen, moves }, evaluations) {
     const verdict = judgeMove(scores[index], scores[index + 1], sign, {
       forced: position.legal === 1, best: engineMove === position.uci,
     });
+    if (marks) verdict.judgment = marks[index];
+    if (!verdict.judgment) verdict.reason = null;
     const line = engineMove && engineMove !== position.uci ? pvToSan(position.fen, pv.slice(0, LINE_PLIES)) : [];
     return {
       san: position.san, uci: position.uci, color: position.turn, ...verdict,
       best: line[0] ?? null, line,
     };
   });
+  return { scores, moves: judged, sides: sideFigures(judged, scores) };
+}
+
+// Each side's { moves, accuracy, acpl, inaccuracy, mistake, blunder }, as sides.w and sides.b.
+function sideFigures(moves, scores) {
   const weights = volatilityWeights(scores.map(whiteWinPercent));
   const sides = {};
   for (const color of ['w', 'b']) {
-    const mine = judged.map((move, index) => ({ move, weight: weights[index] })).filter(({ move }) => move.color === color);
+    const mine = moves.map((move, index) => ({ move, weight: weights[index] })).filter(({ move }) => move.color === color);
     const side = {
       moves: mine.length,
       accuracy: sideAccuracy(mine.map(({ move }) => move.accuracy), mine.map(({ weight }) => weight)),
@@ -147,5 +154,5 @@ export function judgeGame({ startFen, moves }, evaluations) {
     for (const kind of KINDS) side[kind] = mine.filter(({ move }) => move.judgment === kind).length;
     sides[color] = side;
   }
-  return { scores, moves: judged, sides };
+  return sides;
 }
