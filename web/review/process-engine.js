@@ -6,8 +6,9 @@ import { createInterface } from 'node:readline';
 import { lineQueue } from './review.js';
 
 // `command` and `args` start the engine. Resolves once it has answered its handshake, with the
-// review's engine interface and close(); rejects when it cannot be started or never answers.
-export async function startEngine(command, args = []) {
+// review's engine interface, the engine's `name` (its id name line) and close(); rejects when it
+// cannot be started, ends before answering or does not answer within `handshakeMs`.
+export async function startEngine(command, args = [], { handshakeMs = 60_000 } = {}) {
   const child = spawn(command, args, { stdio: ['pipe', 'pipe', 'pipe'] });
   const queue = lineQueue();
   let errors = '';
@@ -33,9 +34,19 @@ export async function startEngine(command, args = []) {
   } catch (error) {
     throw new Error(`${command} could not be started: ${error.message}`);
   }
-  engine.send('uci');
-  for (let line; (line = await engine.next()) !== 'uciok';) {
-    if (line === null) throw new Error(`${command} ended before answering uci${errors ? `: ${errors.trim()}` : ''}`);
+  // A program that is no UCI engine may never answer: it is ended after the wait.
+  const timer = setTimeout(() => {
+    errors ||= `no uciok within ${handshakeMs / 1000} s`;
+    child.kill();
+  }, handshakeMs);
+  try {
+    engine.send('uci');
+    for (let line; (line = await engine.next()) !== 'uciok';) {
+      if (line === null) throw new Error(`${command} ended before answering uci${errors ? `: ${errors.trim()}` : ''}`);
+      if (line.startsWith('id name ')) engine.name = line;
+    }
+  } finally {
+    clearTimeout(timer);
   }
   return engine;
 }

@@ -5,7 +5,9 @@
 // The engine runs in a worker thread and reads its commands from the shared ring, as in a
 // cross-origin isolated page; this main thread copies standard input into the ring and writes
 // out the lines the engine posts. The end of input ends the engine, which exits with status 0.
+// `quellark review ...` reviews games instead (quellark-review.js), with this script as its engine.
 import { readFile } from 'node:fs/promises';
+import { fileURLToPath } from 'node:url';
 import { Worker, isMainThread, parentPort, workerData } from 'node:worker_threads';
 
 import { runEngine } from '../engine/engine-host.js';
@@ -69,5 +71,8 @@ async function engineThread({ buffer }) {
   if (status !== null) post({ type: 'exit', status });
 }
 
-if (isMainThread) main();
-else engineThread(workerData);
+if (!isMainThread) engineThread(workerData);
+else if (process.argv[2] === 'review') {
+  const { main: review } = await import('./quellark-review.js');
+  process.exitCode = await review(process.argv.slice(3), { nodeEngine: fileURLToPath(import.meta.url) });
+} else main();
