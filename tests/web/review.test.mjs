@@ -8,7 +8,7 @@ import { fileURLToPath } from 'node:url';
 
 import { webRequire } from './browser.mjs';
 import { MATE, judgeMove, moveAccuracy, sideAccuracy, volatilityWeights, winningChances } from '../../web/review/chances.js';
-import { lineQueue, reviewGame, searchPosition } from '../../web/review/review.js';
+import { lineQueue, reviewGame, searchPosition, uciSearch } from '../../web/review/review.js';
 import { startEngine } from '../../web/review/process-engine.js';
 
 const { Chess } = webRequire('chess.js');
@@ -153,7 +153,7 @@ test('positions of known verdict, reviewed by the native engine', { skip: !exist
   try {
     for (const { name, fen, san, judgment, reason = null, best, cpLoss } of POSITIONS) {
       const uci = new Chess(fen).move(san).lan;
-      const review = await reviewGame({ startFen: fen, moves: [uci] }, engine);
+      const review = await reviewGame({ startFen: fen, moves: [uci] }, uciSearch(engine));
       const [move] = review.moves;
       assert.deepEqual([move.judgment, move.reason], [judgment, reason], name);
       if (judgment) assert.ok(move.best && move.line[0] === move.best, `${name}: a better move is named`);

@@ -8,7 +8,7 @@ import { readPgn } from '../play/pgn.js';
 import { annotatedPgn } from './annotate.js';
 import { splitGames } from './games.js';
 import { startEngine } from './process-engine.js';
-import { replay, reviewGame } from './review.js';
+import { replay, reviewGame, uciSearch } from './review.js';
 
 const USAGE = 'usage: quellark review [--engine PATH] [--jobs N] FILE.pgn ...';
 
@@ -140,7 +140,7 @@ export async function main(args, { nodeEngine, stdout = process.stdout, stderr =
       let counted = 0;
       try {
         engine ??= await openEngine(options, nodeEngine);
-        const review = await reviewGame({ startFen: game.read.line.startFen, moves: game.moves }, engine, {
+        const review = await reviewGame({ startFen: game.read.line.startFen, moves: game.moves }, uciSearch(engine), {
           onProgress: (done) => {
             positionsDone += done - counted;
             counted = done;

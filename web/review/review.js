@@ -62,6 +62,13 @@ export function replay(startFen, moves) {
   return positions;
 }
 
+// Whether an iteration (parseInfo's) is the one a review takes.
+export const reachesBudget = (info, nodes = REVIEW_NODES) => info.nodes >= nodes || info.depth >= LAST_DEPTH;
+
+// 1 when White is to move after `moves` from `startFen`, −1 for Black: the engine's scores are
+// the side to move's.
+export const sideSign = (startFen, moves) => ((startFen.split(' ')[1] === 'w') === (moves.length % 2 === 0) ? 1 : -1);
+
 // The engine's verdict on one position: { score (White's side), pv }. `moves` lead there from
 // `startFen`.
 export async function searchPosition(engine, startFen, moves, nodes = REVIEW_NODES) {
@@ -81,7 +88,7 @@ export async function searchPosition(engine, startFen, moves, nodes = REVIEW_NOD
     const info = parseInfo(line);
     if (!info || chosen || refused) continue;
     last = info;
-    if (info.nodes >= nodes || info.depth >= LAST_DEPTH) {
+    if (reachesBudget(info, nodes)) {
       chosen = info;
       engine.send('stop');
     }
@@ -89,26 +96,29 @@ export async function searchPosition(engine, startFen, moves, nodes = REVIEW_NOD
   if (refused) throw new Error(`the engine refused the position: ${refused}`);
   const found = chosen ?? last;
   if (!found) throw new Error('the engine gave no score');
-  const turn = startFen.split(' ')[1] === 'w' === (moves.length % 2 === 0) ? 1 : -1;
-  return { score: turn * found.score, pv: found.pv };
+  return { score: sideSign(startFen, moves) * found.score, pv: found.pv };
 }
+
+// The search of reviewGame() for an engine of the interface above.
+export const uciSearch = (engine, nodes = REVIEW_NODES) => (startFen, moves) => searchPosition(engine, startFen, moves, nodes);
 
 // A position with no legal move needs no engine: mate or stalemate.
 const endScore = (position) => (position.checkmate ? (position.turn === 'w' ? -MATE : MATE) : 0);
 
-// Reviews the game (`startFen` and its UCI `moves`) with `engine`. `onProgress(done, total)` is
-// called after each position; `signal` (an AbortSignal) ends the review between two positions
-// with its reason. Resolves with the review of judgeGame().
-export async function reviewGame({ startFen, moves }, engine, { nodes = REVIEW_NODES, onProgress, signal } = {}) {
+// Reviews the game (`startFen` and its UCI `moves`) with `search(startFen, moves)`, which
+// resolves with a position's { score, pv } as searchPosition() does (uciSearch() makes one).
+// `onProgress(done, total)` is called after each position; `signal` (an AbortSignal) ends the
+// review between two positions with its reason. Resolves with the review of judgeGame() and
+// the `evaluations` it was made from.
+export async function reviewGame({ startFen, moves }, search, { onProgress, signal } = {}) {
   const positions = replay(startFen, moves);
   const evaluations = [];
   for (const [index, position] of positions.entries()) {
     signal?.throwIfAborted();
-    evaluations.push(position.legal ? await searchPosition(engine, startFen, moves.slice(0, index), nodes)
-      : { score: endScore(position), pv: [] });
+    evaluations.push(position.legal ? await search(startFen, moves.slice(0, index)) : { score: endScore(position), pv: [] });
     onProgress?.(index + 1, positions.length);
   }
-  return judgeGame({ startFen, moves }, evaluations);
+  return { ...judgeGame({ startFen, moves }, evaluations), evaluations };
 }
 
 export const KINDS = ['inaccuracy', 'mistake', 'blunder'];
