@@ -2,8 +2,7 @@
 // before the first, for the start position), the marks as NAGs ($6 ?!, $2 ?, $4 ??), the verdict
 // in words and the better line as a side line; and the review back from a PGN that has them.
 // No DOM, and no engine.
-import { numberedSan } from '../play/uci.js';
-import { START_FEN } from '../play/rules.js';
+import { writePgn } from '../play/pgn.js';
 import { MATE, isMate } from './chances.js';
 import { KINDS, judgeGame } from './review.js';
 
@@ -14,11 +13,8 @@ const REASONS = { 'mate-missed': 'It misses a forced mate.', 'mate-allowed': 'It
 const OLD_EVAL = /\[%eval\s[^\]]*\]/g;
 const OLD_VERDICT = /\b(?:Inaccuracy|Mistake|Blunder)\.(?: It (?:misses|allows) a forced mate\.)?(?: \S+ was best\.)?/g;
 
-const ROSTER = ['Event', 'Site', 'Date', 'Round', 'White', 'Black', 'Result'];
-const quote = (text) => String(text).replace(/[\\"]/g, (c) => '\\' + c);
-const commentText = (text) => `{${text.replace(/}/g, ')')}}`;
 const turnOf = (fen) => fen.split(' ')[1];
-const fullmove = (fen) => Number(fen.split(' ')[5]) || 1;
+const moveOf = (uci) => ({ from: uci.slice(0, 2), to: uci.slice(2, 4), promotion: uci[4] });
 
 // A move's verdict in words: "Mistake. Nf3 was best."; empty for an unmarked move.
 export function verdictText(move) {
@@ -51,60 +47,44 @@ export function readEval(comment, turn) {
   return (white ? 1 : -1) * (MATE - plies);
 }
 
-function kept(comment) {
-  return (comment ?? '').replace(OLD_EVAL, '').replace(OLD_VERDICT, '').replace(/\s+/g, ' ').trim();
-}
+const REVIEW_NAGS = new Set(Object.values(NAGS));
+const joined = (...parts) => parts.filter(Boolean).join(' ');
+const kept = (comment) => (comment ?? '').replace(OLD_EVAL, '').replace(OLD_VERDICT, '').replace(/\s+/g, ' ').trim();
 
-// The tags of the annotated game: the input's in its order (the seven-tag roster first), the
-// start position where it is not the usual one, and each side's accuracy and average loss.
-function tags(headers, startFen, result, review) {
-  const all = { ...headers, Result: result };
-  if (startFen !== START_FEN) Object.assign(all, { SetUp: '1', FEN: startFen });
-  const figure = (value, digits) => (value === null ? '?' : value.toFixed(digits));
-  for (const [color, name] of [['w', 'White'], ['b', 'Black']]) {
-    all[`${name}Accuracy`] = figure(review.sides[color].accuracy, 1);
-    all[`${name}ACPL`] = figure(review.sides[color].acpl, 0);
-  }
-  const names = [...ROSTER, ...Object.keys(all).filter((name) => !ROSTER.includes(name))];
-  return names.map((name) => `[${name} "${quote(all[name] ?? '?')}"]`);
-}
-
-// The game `read` ({ line, headers, result } as readPgn gives it) with `review` written in: its
-// main line only, each move's own comment kept after the evaluation.
-export function annotatedPgn({ line, headers, result }, review) {
-  const nodes = line.mainline();
-  const tokens = [];
-  const opening = [`[%eval ${evalText(review.scores[0])}]`, kept(line.root.comment)].filter(Boolean).join(' ');
-  tokens.push(commentText(opening));
-  let numbered = true;
-  nodes.forEach((node, index) => {
+// Writes `review` into the record `line`: the evaluation in the comment before the first move
+// and after every move of the main line (none after a mate: the result says it), the mark as a
+// NAG, the verdict in words and the better line as a side line. What an earlier review wrote is
+// replaced; the record's own comments, NAGs and side lines stay.
+export function writeReview(line, review) {
+  line.root.comment = joined(`[%eval ${evalText(review.scores[0])}]`, kept(line.root.comment));
+  line.mainline().forEach((node, index) => {
     const move = review.moves[index];
-    const before = node.parent.fen;
-    if (turnOf(before) === 'w') tokens.push(`${fullmove(before)}. ${node.san}`);
-    else tokens.push(numbered ? `${fullmove(before)}... ${node.san}` : node.san);
-    if (move.judgment) tokens.push(`$${NAGS[move.judgment]}`);
-    // A checkmate needs no evaluation: the result says it.
     const evaluation = node.end?.reason === 'checkmate' ? '' : `[%eval ${evalText(review.scores[index + 1])}]`;
-    const comment = [evaluation, kept(node.comment), verdictText(move)].filter(Boolean).join(' ');
-    if (comment) tokens.push(commentText(comment));
-    numbered = Boolean(comment);
-    if (move.judgment && move.line.length) {
-      // A move's number stays with its move.
-      const side = numberedSan(before, move.line).match(/\d+\.(?:\.\.)? \S+|\S+/g);
-      side[0] = `(${side[0]}`;
-      side[side.length - 1] += ')';
-      tokens.push(...side);
-      numbered = true;
-    }
+    node.comment = joined(evaluation, kept(node.comment), verdictText(move));
+    node.nags = node.nags.filter((nag) => !REVIEW_NAGS.has(nag));
+    if (!move.judgment) return;
+    node.nags.push(NAGS[move.judgment]);
+    let at = node.parent;
+    for (const uci of move.lineUci) at = line.play(at, moveOf(uci)) ?? at;
   });
-  tokens.push(result);
-  const rows = [''];
-  for (const token of tokens) {
-    const row = rows.length - 1;
-    if (rows[row] && rows[row].length + 1 + token.length > 80) rows.push(token);
-    else rows[row] += (rows[row] ? ' ' : '') + token;
+}
+
+// Each side's accuracy and average centipawn loss as tags.
+export function reviewTags(review) {
+  const figure = (value, digits) => (value === null ? '?' : value.toFixed(digits));
+  const tags = {};
+  for (const [color, name] of [['w', 'White'], ['b', 'Black']]) {
+    tags[`${name}Accuracy`] = figure(review.sides[color].accuracy, 1);
+    tags[`${name}ACPL`] = figure(review.sides[color].acpl, 0);
   }
-  return `${tags(headers, line.startFen, result, review).join('\n')}\n\n${rows.join('\n')}\n`;
+  return tags;
+}
+
+// The game `read` ({ line, headers, result } as readPgn gives it) with `review` written in, as
+// PGN.
+export function annotatedPgn({ line, headers, result }, review) {
+  writeReview(line, review);
+  return `${writePgn(line, { ...headers, ...reviewTags(review) }, result)}\n`;
 }
 
 const NAG_KINDS = new Map(KINDS.map((kind) => [NAGS[kind], kind]));
@@ -123,7 +103,9 @@ export function reviewFromPgn({ line, headers = {} }) {
   if (positions.some((node, index) => index > 0 && scores[index] === null && !over(node))) return null;
   scores[0] ??= scores[1] ?? 0;
   const evaluations = positions.map((node, index) => {
-    const side = node.children[1];
+    // The better line is the side line of the move the verdict names, else the first one.
+    const named = /(\S+) was best\./.exec(nodes[index]?.comment ?? '')?.[1];
+    const side = node.children.slice(1).find((child) => child.san === named) ?? node.children[1];
     return { score: scores[index] ?? 0, pv: side ? [side, ...line.continuation(side)].map((child) => child.uci) : [] };
   });
   const marked = 'WhiteAccuracy' in headers || nodes.some((node) => node.nags?.some((nag) => NAG_KINDS.has(nag)));

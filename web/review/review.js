@@ -126,7 +126,8 @@ export const KINDS = ['inaccuracy', 'mistake', 'blunder'];
 // The review from each position's { score, pv } (pv may be empty when only the scores are known,
 // as in a PGN with evaluations): { scores, moves, sides }. scores: White's side, one a position;
 // moves: one a move, { san, uci, color, judgment, reason, loss, accuracy, cpLoss, best, line };
-// best: the engine's move in SAN where it is another than the one played; line: its line in SAN.
+// best: the engine's move in SAN where it is another than the one played; line: its line in SAN
+// (lineUci in UCI).
 // `marks`, where given, are the verdicts (a judgment or null) to take instead of the scores'.
 export function judgeGame({ startFen, moves }, evaluations, marks = null) {
   const positions = replay(startFen, moves);
@@ -144,7 +145,7 @@ export function judgeGame({ startFen, moves }, evaluations, marks = null) {
     const line = engineMove && engineMove !== position.uci ? pvToSan(position.fen, pv.slice(0, LINE_PLIES)) : [];
     return {
       san: position.san, uci: position.uci, color: position.turn, ...verdict,
-      best: line[0] ?? null, line,
+      best: line[0] ?? null, line, lineUci: pv.slice(0, line.length),
     };
   });
   return { scores, moves: judged, sides: sideFigures(judged, scores) };
