@@ -263,7 +263,8 @@ test('the PGN the page writes has its headers and reads back into the same game'
     assert.match(headers.Date, /^\d{4}\.\d\d\.\d\d$/);
     assert.deepEqual([headers.White, headers.Black, headers.Result, headers.TimeControl, headers.Termination],
       ['You', 'Quellark 1.0, level 8', '0-1', '60+0', 'normal']);
-    assert.match(written, /\{Black wins: White resigned\} 0-1$/);
+    assert.match(written, /^1\. d4 \{\[%clk 0:01:00\]\} 1\.\.\. \w+ \{\[%clk 0:01:00\]\} 2\. c4 \{\[%clk 0:00:\d\d\]\}/m, 'each move with its clock');
+    assert.match(written, /\{\[%clk 0:00:\d\d\] Black wins: White resigned\} 0-1$/);
     const fenAtEnd = (await data(page)).fen;
     assert.equal(game.fen(), fenAtEnd);
 

@@ -3,10 +3,12 @@
 // jump(), which closes a pending promotion and moves the analysis along. `onRecordChange()` is
 // told of every change of the record or of its game, for the store.
 import { Analysis } from './analysis.js';
+import { GameReview } from './reviewing.js';
+import { reviewFromPgn } from '../review/annotate.js';
 import { Game } from './game.js';
 import { levelById, playerName } from './levels.js';
 import { Line } from './line.js';
-import { pgnDate, readPgn, writePgn } from './pgn.js';
+import { commentWords, pgnDate, readPgn, writePgn } from './pgn.js';
 import { START_FEN, readFen } from './rules.js';
 
 export const ENGINE_NAME = 'Quellark 1.0';
@@ -37,6 +39,44 @@ export class Controller {
     this.analysis = new Analysis({
       driver, line: this.line, onStart: () => thinking.clear(), onInfo: thinking.info, onChange: redraw,
     });
+    this.reviewer = new GameReview({ driver, onChange: redraw });
+  }
+
+  #reviewOf = { line: null, version: -1, headers: null, review: null };
+
+  // The review the record carries (from an earlier run, a reload or a PGN with evaluations), or
+  // null; worked out again only when the record or its headers change.
+  get review() {
+    const { line, headers } = this;
+    const known = this.#reviewOf;
+    if (known.line !== line || known.version !== line.version || known.headers !== headers) {
+      let review = null;
+      try {
+        review = reviewFromPgn({ line, headers });
+      } catch {
+        // Evaluations that do not fit the game are no review.
+      }
+      this.#reviewOf = { line, version: line.version, headers, review };
+    }
+    return this.#reviewOf.review;
+  }
+
+  get canReview() {
+    return !this.playing && !this.reviewer.running && !this.engine.failure && this.line.root.children.length > 0;
+  }
+
+  // Reviews the game's main line; the analysis is switched off meanwhile, so that the engine
+  // does nothing else.
+  async startReview() {
+    if (!this.canReview) return;
+    this.analysis.set(false, this.cursor);
+    const line = this.line;
+    const tags = await this.reviewer.run(line);
+    if (!tags || line !== this.line) return;
+    this.headers = { ...this.headers, ...tags };
+    // The review's comments and marks are in the record now: it is drawn and kept again.
+    line.touch();
+    this.redraw();
   }
 
   get playing() { return this.game?.phase === 'playing'; }
@@ -58,6 +98,7 @@ export class Controller {
   }
 
   #setLine(line) {
+    this.reviewer.cancel();
     this.line = this.analysis.line = line;
     line.onChange = () => this.onRecordChange();
     this.onRecordChange();
@@ -212,7 +253,7 @@ export class Controller {
     const names = `${headers.White ?? '?'} – ${headers.Black ?? '?'}`;
     // A decided game read without its Termination ended as games normally do.
     this.record = result !== '*' ? { result, reason: 'recorded', termination: headers.Termination ?? 'normal',
-        text: `Game loaded: ${names}, ${result}${comment ? ` (${comment})` : ''}` } : null;
+        text: `Game loaded: ${names}, ${result}${commentWords(comment) ? ` (${commentWords(comment)})` : ''}` } : null;
     this.#setLine(line);
     this.thinking.clear();
     this.jump(last);

@@ -5,6 +5,7 @@ import { Controller } from './controller.js';
 import { createBoard } from './view/board.js';
 import { $, addLog, clearMessage, clearThinking, drawClocks, showInfo, showMessage } from './view/panels.js';
 import { drawPage, nodeOfButton } from './view/page.js';
+import { graphPly } from './view/review.js';
 import { describeFailure, describeMode } from './words.js';
 import { START_FEN, readMove } from './rules.js';
 import { followOtherTabs, loadGame, loadSettings, saveGame, saveSettings, setGameAside, snapshot } from './store.js';
@@ -172,6 +173,15 @@ $('move-form').addEventListener('submit', (event) => {
   if (!problem) $('move-input').value = '';
 });
 $('move-input').addEventListener('input', () => problemNext('move-problem', null));
+$('review-start').addEventListener('click', () => {
+  clearMessage();
+  ctrl.startReview();
+});
+$('review-cancel').addEventListener('click', () => ctrl.reviewer.cancel());
+$('review-graph').addEventListener('click', (event) => {
+  const ply = graphPly(ctrl, event.clientX);
+  ctrl.jump(ply === 0 ? ctrl.line.root : ctrl.line.mainline()[ply - 1]);
+});
 $('load-fen').addEventListener('click', loadFen);
 $('fen-input').addEventListener('keydown', (event) => {
   if (event.key !== 'Enter') return;

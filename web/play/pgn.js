@@ -128,3 +128,6 @@ export function readPgn(text) {
   const comment = last.comment;
   return { line, headers, result: result ?? (RESULTS.includes(headers.Result) ? headers.Result : '*'), comment };
 }
+
+// A comment's words for a person: without the [%eval], [%clk] and other commands that tools put in.
+export const commentWords = (text) => text.replace(/\[%[^\]]*\]/g, '').replace(/\s+/g, ' ').trim();
