@@ -20,7 +20,8 @@ const FIXTURE = `[Event "Review"]\n[White "A"]\n[Black "B"]\n[Result "0-1"]\n\n$
 const QUIET = '[Event "Quiet"]\n[Result "*"]\n\n1. d4 d5 2. c4 e6 3. Nc3 Nf6 4. Bg5 Be7 5. e3 O-O 6. Nf3 h6 7. Bh4 b6 *';
 
 let opened;
-before(async () => { opened = await openPage(); });
+// Tall enough to show the board and the review under it in one screenshot.
+before(async () => { opened = await openPage({ height: 1400 }); });
 after(async () => { await opened?.close(); });
 
 async function loadPgn(page, pgn) {
@@ -105,6 +106,31 @@ test('the page\'s figures are the native engine\'s', { skip: !existsSync(NATIVE)
     return [`${side.accuracy.toFixed(1)}%`, String(side.inaccuracy), String(side.mistake), String(side.blunder), side.acpl.toFixed(0)];
   });
   assert.deepEqual((await summary(page)).map((row) => row.slice(1)), expected);
+});
+
+test('learning from White\'s mistakes: a wrong try, a right one, the answer shown, then stopped', async () => {
+  const { page } = opened;
+  await waitForData(page, { review: 'done' });
+  await page.click('#learn-start');
+  await waitForData(page, { learn: 'asking', viewPly: 8 });
+  assert.equal(await text(page, '#learn-text'), 'White played Nxf7 here, a mistake. Find a better move for White.');
+  await clickMove(page, 'e5', 'f7');
+  await waitForData(page, { learn: 'wrong', viewPly: 8 }, GAME_WAIT);
+  assert.equal(await text(page, '#learn-text'), 'Nxf7 is no better. Try another move, or show the answer.');
+  await screenshot(page, 'review-learn');
+  await clickMove(page, 'c4', 'f7');
+  await waitForData(page, { learn: 'right', viewPly: 9 }, GAME_WAIT);
+  assert.equal(await text(page, '#learn-text'), 'Bxf7+ is good: it no longer counts as a mistake.');
+  await page.click('#learn-next');
+  await waitForData(page, { learn: 'asking', viewPly: 10 });
+  await page.click('#learn-answer');
+  await waitForData(page, { learn: 'shown', viewPly: 11, lastMove: 'd2d3' });
+  assert.equal(await text(page, '#learn-text'), 'd3 was best here.');
+  await page.click('#learn-next');
+  await waitForData(page, { learn: 'asking', viewPly: 12 });
+  await page.click('#learn-stop');
+  await waitForData(page, { learn: 'off' });
+  assert.deepEqual(await marks(page), ['Nd4?', 'Nxf7?', 'Rf1?', 'Be2??'], 'the game and its review as they were');
 });
 
 test('a review cancelled stops at once and leaves no review; the engine is free again', async () => {

@@ -4,6 +4,7 @@
 // told of every change of the record or of its game, for the store.
 import { Analysis } from './analysis.js';
 import { GameReview } from './reviewing.js';
+import { Learning } from './learning.js';
 import { reviewFromPgn } from '../review/annotate.js';
 import { Game } from './game.js';
 import { levelById, playerName } from './levels.js';
@@ -40,6 +41,21 @@ export class Controller {
       driver, line: this.line, onStart: () => thinking.clear(), onInfo: thinking.info, onChange: redraw,
     });
     this.reviewer = new GameReview({ driver, onChange: redraw });
+    this.learning = new Learning({ ctrl: this, driver });
+  }
+
+  // The record changed outside a move made on the board (the learning mode's tries): drawn
+  // again at `node`.
+  changed(node) {
+    this.version++;
+    this.jump(node);
+  }
+
+  // The learning mode on the mistakes of the side at the bottom of the board.
+  startLearning() {
+    if (!this.review || this.reviewer.running || this.playing) return;
+    this.analysis.set(false, this.cursor);
+    this.learning.start(this.orientation === 'white' ? 'w' : 'b');
   }
 
   #reviewOf = { line: null, version: -1, headers: null, review: null };
@@ -69,6 +85,7 @@ export class Controller {
   // does nothing else.
   async startReview() {
     if (!this.canReview) return;
+    if (this.learning.active) this.learning.stop();
     this.analysis.set(false, this.cursor);
     const line = this.line;
     const tags = await this.reviewer.run(line);
@@ -99,6 +116,7 @@ export class Controller {
 
   #setLine(line) {
     this.reviewer.cancel();
+    if (this.learning.active) this.learning.stop();
     this.line = this.analysis.line = line;
     line.onChange = () => this.onRecordChange();
     this.onRecordChange();
@@ -114,6 +132,10 @@ export class Controller {
     const move = { from, to, promotion };
     if (this.playing) {
       if (!this.movable || !this.game.humanMove(move)) this.redraw();
+      return null;
+    }
+    if (this.learning.active) {
+      this.learning.tryMove(move);
       return null;
     }
     // A game that stopped without a result (the engine failed) goes on as an analysis line.

@@ -178,6 +178,10 @@ $('review-start').addEventListener('click', () => {
   ctrl.startReview();
 });
 $('review-cancel').addEventListener('click', () => ctrl.reviewer.cancel());
+$('learn-start').addEventListener('click', () => ctrl.startLearning());
+$('learn-answer').addEventListener('click', () => ctrl.learning.showAnswer());
+$('learn-next').addEventListener('click', () => ctrl.learning.next());
+$('learn-stop').addEventListener('click', () => ctrl.learning.stop());
 $('review-graph').addEventListener('click', (event) => {
   const ply = graphPly(ctrl, event.clientX);
   ctrl.jump(ply === 0 ? ctrl.line.root : ctrl.line.mainline()[ply - 1]);

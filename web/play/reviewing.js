@@ -6,8 +6,8 @@ import { reachesBudget, reviewGame, sideSign } from '../review/review.js';
 import { reviewTags, writeReview } from '../review/annotate.js';
 
 // The review's search of one position through `driver`: the first iteration that reaches the
-// budget is taken and the search stopped there.
-function driverSearch(driver, signal) {
+// budget is taken and the search stopped there. `signal` ends it.
+export function driverSearch(driver, signal) {
   return async (startFen, moves) => {
     let chosen = null;
     const answer = await driver.search({

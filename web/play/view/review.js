@@ -87,6 +87,7 @@ export function drawReview(ctrl) {
   $('review-result').hidden = !review;
   if (!review) {
     drawnReview = null;
+    document.body.dataset.learn = ctrl.learning.state;
     return;
   }
   if (drawnReview !== review) {
@@ -94,6 +95,7 @@ export function drawReview(ctrl) {
     drawGraph(review);
     drawSummary(review);
   }
+  drawLearning(ctrl);
   const ply = ctrl.line.isMainline(ctrl.cursor) ? ctrl.cursor.ply - ctrl.line.root.ply : null;
   const current = $('review-current');
   current.style.display = ply === null ? 'none' : '';
@@ -116,6 +118,40 @@ export function markMoves(ctrl, buttons) {
     const judgment = line.isMainline(node) ? review.moves[node.ply - line.root.ply - 1]?.judgment : null;
     if (judgment && !node.nags.includes(NAGS[judgment])) button.append(element('span', 'nag', NAG_SYMBOLS[NAGS[judgment]]));
   }
+}
+
+const SIDE = { w: 'White', b: 'Black' };
+const ARTICLE = { mistake: 'a mistake', blunder: 'a blunder' };
+
+// What the learning mode says in its state.
+function learningText(learning) {
+  const mistake = learning.mistake;
+  const side = SIDE[learning.color];
+  switch (learning.state) {
+    case 'asking': return `${side} played ${mistake.san} here, ${ARTICLE[mistake.judgment]}. Find a better move for ${side}.`;
+    case 'checking': return `Checking ${learning.tried}…`;
+    case 'wrong': return `${learning.tried} is no better. Try another move, or show the answer.`;
+    case 'right': return `${learning.tried} is good: it no longer counts as a mistake.`;
+    case 'shown': return `${mistake.best} was best here.`;
+    case 'done': return learning.plies.length ? `That was every mistake of ${side}'s.` : `${side} made no mistake or blunder in this game.`;
+    default: return '';
+  }
+}
+
+function drawLearning(ctrl) {
+  const { learning } = ctrl;
+  const state = learning.state;
+  document.body.dataset.learn = state;
+  $('learn-start').hidden = learning.active && state !== 'done';
+  $('learn-start').textContent = `Learn from ${SIDE[ctrl.orientation === 'white' ? 'w' : 'b']}'s mistakes`;
+  $('learn-start').disabled = ctrl.reviewer.running;
+  const words = $('learn-text');
+  words.hidden = !learning.active;
+  words.dataset.state = state;
+  words.textContent = learningText(learning);
+  $('learn-answer').hidden = !['asking', 'wrong'].includes(state);
+  $('learn-next').hidden = !['right', 'shown'].includes(state);
+  $('learn-stop').hidden = !learning.active;
 }
 
 // The ply of a click on the graph at `clientX`.
