@@ -2,10 +2,9 @@
 // another, each from the position before it, where the person tries moves until one no longer
 // counts as a mistake, or asks for the answer. A move tried is searched as the review searches
 // a position, and judged by the same rule against the review's score before the mistake. No DOM.
-import { judgeMove } from '../review/chances.js';
+import { MATE, judgeMove } from '../review/chances.js';
 import { driverSearch } from './reviewing.js';
-
-const moveOf = (uci) => ({ from: uci.slice(0, 2), to: uci.slice(2, 4), promotion: uci[4] });
+import { moveFromUci } from './uci.js';
 
 export class Learning {
   state = 'off';  // 'asking', 'checking', 'wrong', 'right', 'shown', 'done'
@@ -72,7 +71,7 @@ export class Learning {
       const { line } = this.ctrl;
       const moves = line.pathTo(node).map((each) => each.uci);
       try {
-        const after = node.end?.reason === 'checkmate' ? (node.color === 'w' ? 32000 : -32000)
+        const after = node.end?.reason === 'checkmate' ? (node.color === 'w' ? MATE : -MATE)
           : node.end?.reason === 'stalemate' ? 0
             : (await driverSearch(this.driver, abort.signal)(line.startFen, moves)).score;
         const scores = this.ctrl.review.scores;
@@ -84,7 +83,8 @@ export class Learning {
         this.#abort = null;
       }
     }
-    if (this.state !== 'checking' || this.ctrl.cursor !== node) return;
+    // Stopped meanwhile; a person who went to another move meanwhile still gets the verdict.
+    if (this.state !== 'checking') return;
     if (verdict === 'unknown') {
       this.state = 'asking';
       if (fresh) this.ctrl.line.cut(node);
@@ -105,7 +105,7 @@ export class Learning {
     const mistake = this.mistake;
     if (!mistake?.lineUci.length || !['asking', 'wrong'].includes(this.state)) return;
     const before = this.#nodeAt(this.plies[this.index] - 1);
-    const node = this.ctrl.line.play(before, moveOf(mistake.lineUci[0]));
+    const node = this.ctrl.line.play(before, moveFromUci(mistake.lineUci[0]));
     this.state = 'shown';
     this.ctrl.changed(node);
   }

@@ -3,6 +3,7 @@
 // in words and the better line as a side line; and the review back from a PGN that has them.
 // No DOM, and no engine.
 import { writePgn } from '../play/pgn.js';
+import { moveFromUci } from '../play/uci.js';
 import { MATE, isMate } from './chances.js';
 import { KINDS, judgeGame } from './review.js';
 
@@ -14,7 +15,6 @@ const OLD_EVAL = /\[%eval\s[^\]]*\]/g;
 const OLD_VERDICT = /\b(?:Inaccuracy|Mistake|Blunder)\.(?: It (?:misses|allows) a forced mate\.)?(?: \S+ was best\.)?/g;
 
 const turnOf = (fen) => fen.split(' ')[1];
-const moveOf = (uci) => ({ from: uci.slice(0, 2), to: uci.slice(2, 4), promotion: uci[4] });
 
 // A move's verdict in words: "Mistake. Nf3 was best."; empty for an unmarked move.
 export function verdictText(move) {
@@ -65,7 +65,7 @@ export function writeReview(line, review) {
     if (!move.judgment) return;
     node.nags.push(NAGS[move.judgment]);
     let at = node.parent;
-    for (const uci of move.lineUci) at = line.play(at, moveOf(uci)) ?? at;
+    for (const uci of move.lineUci) if (!(at = line.play(at, moveFromUci(uci)))) break;
   });
 }
 

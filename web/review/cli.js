@@ -77,6 +77,8 @@ function progressBar(stream, games, positions) {
 // Runs the command; resolves with the exit status. `nodeEngine`: the Node.js engine's script.
 export async function main(args, { nodeEngine, stdout = process.stdout, stderr = process.stderr }) {
   const say = (message) => stderr.write(`quellark review: ${message}\n`);
+  // A reader that has gone away (a pipe into head) ends the review, as it ends other tools.
+  stdout.on?.('error', () => process.exit(1));
   const options = readArguments(args);
   if (options.problem) {
     say(`${options.problem}\n${USAGE}`);
