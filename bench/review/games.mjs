@@ -4,14 +4,16 @@
 // `maxPlies` plies or the end by the rules.
 //
 //   node bench/review/games.mjs [--games N] [--seed S] [--nodes N] [--max-plies N] [--jobs N] > games.pgn
+import { createRequire } from 'node:module';
 import { parseArgs } from 'node:util';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { Chess } from '../../web/node_modules/chess.js/dist/esm/chess.js';
 import { startEngine } from '../../web/review/process-engine.js';
 import { searchPosition } from '../../web/review/review.js';
 
+// chess.js from the page's packages in web/.
+const { Chess } = createRequire(new URL('../../web/package.json', import.meta.url))('chess.js');
 const ROOT = fileURLToPath(new URL('../../', import.meta.url));
 export const NATIVE = path.join(ROOT, 'build/release/quellark');
 const RANDOM_PLIES = 6;
