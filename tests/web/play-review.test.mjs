@@ -32,6 +32,8 @@ async function loadPgn(page, pgn) {
 const summary = (page) => page.$$eval('#review-summary tr', (rows) => rows.map((row) => [...row.children].map((cell) => cell.textContent)));
 const marks = (page) => page.$$eval('#moves button.move', (buttons) => buttons.filter((b) => b.querySelector('.nag'))
   .map((b) => b.textContent.replace(/^\d+\.\s*|…\s*/g, '')));
+// chessground draws its shapes at its next frame.
+const arrows = (page, count) => page.waitForFunction((count) => document.querySelectorAll('#board svg.cg-shapes line').length === count, WAIT, count);
 const goCount = async (page) => (await uciLog(page)).filter((line) => line === '> go infinite').length;
 
 // Clicks the graph where `ply` stands.
@@ -67,7 +69,7 @@ test('a loaded game reviewed: progress, graph, marks, arrow, words and figures, 
   await clickGraph(page, 13);
   await waitForData(page, { viewPly: 13 });
   assert.equal(await text(page, '#review-verdict'), 'Be2: Blunder. It allows a forced mate. Qe2 was best. Evaluation #-1.');
-  assert.equal(await page.$$eval('#board svg.cg-shapes line', (lines) => lines.length), 1, 'the better move as an arrow');
+  await arrows(page, 1);
   await screenshot(page, 'review');
   await page.$$eval('#moves button.move', (buttons) => buttons.find((b) => b.textContent.startsWith('Nd4')).click());
   await waitForData(page, { viewPly: 6 });
@@ -75,7 +77,7 @@ test('a loaded game reviewed: progress, graph, marks, arrow, words and figures, 
   await clickGraph(page, 3);
   await waitForData(page, { viewPly: 3 });
   assert.match(await text(page, '#review-verdict'), /^Nf3: no mistake\./);
-  assert.equal(await page.$$eval('#board svg.cg-shapes line', (lines) => lines.length), 0, 'no arrow at an unmarked move');
+  await arrows(page, 0);
 
   const pgn = await page.$eval('#pgn-output', (node) => node.value);
   new Chess().loadPgn(pgn, { strict: true });

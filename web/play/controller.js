@@ -44,13 +44,6 @@ export class Controller {
     this.learning = new Learning({ ctrl: this, driver });
   }
 
-  // The record changed outside a move made on the board (the learning mode's tries): drawn
-  // again at `node`.
-  changed(node) {
-    this.version++;
-    this.jump(node);
-  }
-
   // The learning mode on the mistakes of the side at the bottom of the board.
   startLearning() {
     if (!this.review || this.reviewer.running || this.playing) return;

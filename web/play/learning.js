@@ -62,7 +62,7 @@ export class Learning {
     const fresh = !existed.has(node);
     this.tried = node.san;
     this.state = 'checking';
-    this.ctrl.changed(node);
+    this.ctrl.jump(node);
     const mistake = this.mistake;
     let verdict;
     if (node.uci === mistake.lineUci[0]) verdict = null;
@@ -88,7 +88,7 @@ export class Learning {
     if (verdict === 'unknown') {
       this.state = 'asking';
       if (fresh) this.ctrl.line.cut(node);
-      return this.ctrl.changed(before);
+      return this.ctrl.jump(before);
     }
     if (verdict === null || verdict === 'inaccuracy') {
       this.state = 'right';
@@ -97,7 +97,7 @@ export class Learning {
     }
     this.state = 'wrong';
     if (fresh) this.ctrl.line.cut(node);
-    this.ctrl.changed(before);
+    this.ctrl.jump(before);
   }
 
   // Plays the better move of the review from the position before the mistake.
@@ -107,7 +107,7 @@ export class Learning {
     const before = this.#nodeAt(this.plies[this.index] - 1);
     const node = this.ctrl.line.play(before, moveFromUci(mistake.lineUci[0]));
     this.state = 'shown';
-    this.ctrl.changed(node);
+    this.ctrl.jump(node);
   }
 
   next() {
