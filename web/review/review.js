@@ -108,8 +108,7 @@ const endScore = (position) => (position.checkmate ? (position.turn === 'w' ? -M
 // Reviews the game (`startFen` and its UCI `moves`) with `search(startFen, moves)`, which
 // resolves with a position's { score, pv } as searchPosition() does (uciSearch() makes one).
 // `onProgress(done, total)` is called after each position; `signal` (an AbortSignal) ends the
-// review between two positions with its reason. Resolves with the review of judgeGame() and
-// the `evaluations` it was made from.
+// review between two positions with its reason. Resolves with the review of judgeGame().
 export async function reviewGame({ startFen, moves }, search, { onProgress, signal } = {}) {
   const positions = replay(startFen, moves);
   const evaluations = [];
@@ -118,7 +117,7 @@ export async function reviewGame({ startFen, moves }, search, { onProgress, sign
     evaluations.push(position.legal ? await search(startFen, moves.slice(0, index)) : { score: endScore(position), pv: [] });
     onProgress?.(index + 1, positions.length);
   }
-  return { ...judgeGame({ startFen, moves }, evaluations), evaluations };
+  return judgeGame({ startFen, moves }, evaluations);
 }
 
 export const KINDS = ['inaccuracy', 'mistake', 'blunder'];
