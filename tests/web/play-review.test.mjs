@@ -8,8 +8,9 @@ import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 
+import { startServer } from '../../web/serve.mjs';
 import {
-  Chess, GAME_WAIT, WAIT, clickMove, data, openPage, screenshot, setField, startGame, text, uciLog, waitForData,
+  Chess, GAME_WAIT, SITE, WAIT, clickMove, data, openPage, screenshot, setField, startGame, text, uciLog, waitForData,
 } from './play-fixtures/page.mjs';
 import { startEngine } from '../../web/review/process-engine.js';
 import { reviewGame, uciSearch } from '../../web/review/review.js';
@@ -108,6 +109,29 @@ test('the page\'s figures are the native engine\'s', { skip: !existsSync(NATIVE)
     return [`${side.accuracy.toFixed(1)}%`, String(side.inaccuracy), String(side.mistake), String(side.blunder), side.acpl.toFixed(0)];
   });
   assert.deepEqual((await summary(page)).map((row) => row.slice(1)), expected);
+});
+
+test('the engine\'s slower mode, on a page without isolation, gives the same review', async () => {
+  const { page, browser } = opened;
+  await waitForData(page, { review: 'done' });
+  const figures = await summary(page);
+  const server = await startServer({ root: SITE, isolation: false });
+  const plain = await browser.newPage();
+  try {
+    // The site's service worker would add the isolation headers.
+    await plain.setBypassServiceWorker(true);
+    await plain.goto(server.url);
+    await waitForData(plain, { engine: 'idle', mode: 'fallback' });
+    await loadPgn(plain, FIXTURE);
+    await waitForData(plain, { ply: 14 });
+    await plain.click('#review-start');
+    await waitForData(plain, { review: 'done', engine: 'idle' }, GAME_WAIT);
+    assert.deepEqual(await summary(plain), figures);
+    assert.deepEqual(await marks(plain), ['Nd4?', 'Nxf7?', 'Rf1?', 'Be2??']);
+  } finally {
+    await plain.close();
+    await server.close();
+  }
 });
 
 test('learning from White\'s mistakes: a wrong try, a right one, the answer shown, then stopped', async () => {
