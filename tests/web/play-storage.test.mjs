@@ -261,7 +261,8 @@ test('two tabs on one game: each follows the newest game, and neither writes an 
     assert.equal(pgns[0], pgns[1]);
     const storedPgn = () => page.evaluate((key) => JSON.parse(localStorage.getItem(key)).pgn, GAME_KEY);
     assert.equal(await storedPgn(), pgns[0]);
-    assert.match(pgns[0], /^1\. e4 \S+ 2\. d4 \S+ 3\. Nf3 \S+ \*$/m);
+    // The moves, their [%clk] comments aside.
+    assert.match(pgns[0].replace(/\s*\{[^}]*\}/g, ''), /^1\. e4 1\.\.\. \S+ 2\. d4 2\.\.\. \S+ 3\. Nf3 3\.\.\. \S+ \*$/m);
 
     // A tab that missed the news (its storage events lost) flips and moves on its old game: its
     // flip writes nothing, its move writes nothing over the newer game, and it takes that one.
