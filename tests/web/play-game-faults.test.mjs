@@ -33,9 +33,11 @@ test('a finished game stays as it ended: a move from one of its positions starts
     await waitForData(page, { viewPly: 2, lastMove: other.join('') });
     const written = await pgnOf(page);
     const san = other[1] === 'a6' ? 'a6' : 'h6';
-    // The same game with the side line in it: every move, the Result, Termination and Event.
-    assert.equal(written.replace(` (1... ${san})`, ''), kept);
-    assert.match(written, new RegExp(`^1\\. e4 \\S+ \\(1\\.\\.\\. ${san}\\) 2\\. d4 `, 'm'));
+    // The same game with the side line in it: every move, the Result, Termination and Event (the
+    // rows of the movetext may wrap elsewhere).
+    const words = (pgn) => pgn.replace(/\s+/g, ' ');
+    assert.equal(words(written).replace(` (1... ${san})`, ''), words(kept));
+    assert.match(words(written), new RegExp(`1\\. e4 \\{\\[%clk 0:05:00\\]\\} 1\\.\\.\\. \\S+ \\{\\[%clk 0:05:00\\]\\} \\(1\\.\\.\\. ${san}\\) 2\\. d4 `));
     assert.match(await text(page, '#status'), /side line; the game stays as it ended/);
     // The engine's last thinking was about the game's position, not this one: no score is shown as the board's.
     assert.equal(await page.$eval('#thinking-other', (node) => node.hidden), false);

@@ -262,7 +262,8 @@ test('the PGN the page writes has its headers and reads back into the same game'
     assert.match(headers.Date, /^\d{4}\.\d\d\.\d\d$/);
     assert.deepEqual([headers.White, headers.Black, headers.Result, headers.TimeControl, headers.Termination],
       ['You', 'Quellark 1.0, level 8', '0-1', '60+0', 'normal']);
-    assert.match(written, /\{Black wins: White resigned\} 0-1$/);
+    assert.match(written, /^1\. d4 \{\[%clk 0:01:00\]\} 1\.\.\. \w+ \{\[%clk 0:01:00\]\} 2\. c4 \{\[%clk 0:00:\d\d\]\}/m, 'each move with its clock');
+    assert.match(written, /\{\[%clk 0:00:\d\d\] Black wins: White resigned\} 0-1$/);
     const fenAtEnd = (await data(page)).fen;
     assert.equal(game.fen(), fenAtEnd);
 
@@ -273,6 +274,32 @@ test('the PGN the page writes has its headers and reads back into the same game'
     await waitForData(page, { phase: 'free', ply: 4, fen: fenAtEnd, result: '0-1' });
     assert.deepEqual(await page.$$eval('#moves button', (buttons) => buttons.map((button) => button.textContent)), game.history());
     assert.equal(await page.$eval('#pgn-output', (node) => node.value), written);
+  } finally {
+    await close();
+  }
+});
+
+test('a PGN read with side lines inside side lines, annotations and comments is drawn in its order and written back whole', async () => {
+  const { page, errors, close } = await openPage();
+  try {
+    const pgn = '[Event "Study"]\n[Result "0-1"]\n\n{An old line} 1. e4 $1 e5 (1... c5 {the Sicilian} 2. Nf3 (2. c3 d5) 2... d6) 2. Nf3 Nc6?! 0-1';
+    await setField(page, '#pgn-input', pgn);
+    await page.click('#load-pgn');
+    await waitForData(page, { phase: 'free', ply: 4, result: '0-1' });
+    const list = await page.$eval('#moves', (node) => [...node.children].map((row) => row.textContent.replace(/\s+/g, ' ').trim()));
+    assert.deepEqual(list, ['An old line', '1.e4!e5', '(1… c5 the Sicilian 2. Nf3 (2. c3 d5) 2… d6)', '2.Nf3Nc6?!']);
+    // Each button in a side line takes the board to its own position.
+    await page.click('#moves li.variations button[data-uci="d7d6"]');
+    await waitForData(page, { lastMove: 'd7d6', viewPly: 4, fen: 'rnbqkbnr/pp2pppp/3p4/2p5/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 3' });
+    await page.click('#moves li.variations button[data-uci="c2c3"]');
+    await waitForData(page, { lastMove: 'c2c3', viewPly: 3 });
+    const written = await page.$eval('#pgn-output', (node) => node.value);
+    assert.match(written, /\[Result "0-1"\]/);
+    assert.match(written, /\[Termination "normal"\]/, 'a decided game read without its Termination ended normally');
+    assert.match(written, /\{An old line\} 1\. e4 \$1 e5 \(1\.\.\. c5 \{the Sicilian\} 2\. Nf3 \(2\. c3 d5\) 2\.\.\. d6\)\s2\. Nf3 Nc6 \$6 0-1$/);
+    await page.$eval('#moves-panel', (node) => node.scrollIntoView());
+    await screenshot(page, 'moves-nested');
+    assert.deepEqual(errors, []);
   } finally {
     await close();
   }

@@ -3,8 +3,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { webRequire } from './browser.mjs';
-import { Line } from '../../web/play/line.js';
-import { readPgn, writePgn } from '../../web/play/pgn.js';
+import { Line, walk } from '../../web/play/line.js';
+import { MAX_NESTING, readPgn, writePgn } from '../../web/play/pgn.js';
 import { START_FEN } from '../../web/play/rules.js';
 
 const { Chess } = webRequire('chess.js');
@@ -53,7 +53,7 @@ test('side lines beside a finished game leave its moves and result, and read bac
   assert.equal(writePgn(again.line, again.headers, again.result), written);
 });
 
-test('PGN from a set-up position, with comments, NAGs and castling written with zeros', () => {
+test('PGN from a set-up position, with comments, NAGs kept and castling written with zeros', () => {
   const fen = 'r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 30';
   const text = `[Event "x"]\n[SetUp "1"]\n[FEN "${fen}"]\n\n{Start} 30. 0-0 $1 {short} (30. O-O-O! Kf8) 30... Kd7 1/2-1/2`;
   const { line, headers, result } = readPgn(text);
@@ -64,7 +64,7 @@ test('PGN from a set-up position, with comments, NAGs and castling written with 
   assert.deepEqual([castle.san, castle.comment, line.root.comment], ['O-O', 'short', 'Start']);
   const written = writePgn(line, { Event: 'x' }, result);
   assert.match(written, /\[SetUp "1"\]\n\[FEN "r3k2r\/8\/8\/8\/8\/8\/8\/R3K2R w KQkq - 0 30"\]/);
-  assert.match(written, /\{Start\} 30\. O-O \{short\} \(30\. O-O-O Kf8\) 30\.\.\. Kd7 1\/2-1\/2$/);
+  assert.match(written, /\{Start\} 30\. O-O \$1 \{short\} \(30\. O-O-O \$1 Kf8\) 30\.\.\. Kd7 1\/2-1\/2$/);
   assert.equal(writePgn(readPgn(written).line, { Event: 'x' }, result), written);
   // chess.js reads the main line of what the page writes.
   const chess = new Chess();
@@ -80,7 +80,72 @@ test('a PGN that cannot be read says why in a player\'s words', () => {
     ['1. e4 {unclosed', /comment opened with \{ is never closed/],
     ['[FEN "8/8/8/8/8/8/8/8 w - - 0 1"]\n\n*', /starting position \(the FEN header\) cannot be set up: White has 0 kings/],
     ['1. e4 e5 1-0 2. Nf3', /more after the result 1-0/],
+    [`1. e4 ${'(1. d4 '.repeat(MAX_NESTING + 1)}${')'.repeat(MAX_NESTING + 1)} *`, /nested more than 100 deep, the most this page reads/],
   ]) {
     assert.throws(() => readPgn(text), (error) => reason.test(error.message), text);
   }
+});
+
+// The walk as text: each move with its depth, number and whether it is written numbered.
+const trace = (line) => [...walk(line.root)].map((step) => (step.open ? `(${step.open}` : step.close ? `${step.close})`
+  : `${step.node.san}@${step.depth}:${step.number}${step.numbered ? '#' : ''}`)).join(' ');
+
+test('the walk gives each move after the one it is an alternative to, with its number and nesting', () => {
+  const { line } = readPgn('1. e4 e5 (1... c5 2. Nf3 (2. c3 d5) 2... d6) (1... e6) 2. Nf3 *');
+  assert.equal(trace(line), 'e4@0:1# e5@0:1 (1 c5@1:1# Nf3@1:2# (2 c3@2:2# d5@2:2 2) d6@1:2# 1) (1 e6@1:1# 1) Nf3@0:2#');
+});
+
+test('PGN round trips: side lines inside side lines, annotations, comments, a first move by Black', () => {
+  for (const [text, written] of [
+    ['1. e4 e5 (1... c5 2. Nf3 (2. c3 d5) 2... d6) 2. Nf3 *', null],
+    ['1. e4! e5?! $14 2. Nf3!! Nc6?? 3. Bb5!? a6? *', '1. e4 $1 e5 $6 $14 2. Nf3 $3 Nc6 $4 3. Bb5 $5 a6 $2 *'],
+    ['1. e4 {best by test} e5 {a reply} (1... c5 {the Sicilian}) 2. Nf3 1-0', '1. e4 {best by test} 1... e5 {a reply} (1... c5 {the Sicilian}) 2. Nf3 1-0'],
+    ['[FEN "4k3/8/8/8/8/8/4P3/4K3 b - - 0 12"]\n\n12... Kd7 (12... Ke7 13. e4) 13. Kd2 *', null],
+  ]) {
+    const read = readPgn(text);
+    const out = writePgn(read.line, {}, read.result);
+    assert.equal(out.split('\n\n')[1], written ?? text.split('\n\n').at(-1), text);
+    assert.equal(writePgn(readPgn(out).line, {}, read.result), out, 'read back the same');
+  }
+});
+
+test('repetitions are counted back to the last capture or pawn move, on the line\'s own way', () => {
+  const line = new Line(START_FEN);
+  const shuffle = ['Nf3', 'Nf6', 'Ng1', 'Ng8'];
+  // The start position comes back after every four plies: its third time is the repetition.
+  const node = playAll(line, line.root, [...shuffle, ...shuffle, ...shuffle]);
+  assert.deepEqual(line.pathTo(node).filter((each) => each.ply % 4 === 0).map((each) => [each.ply, each.repeats, each.end?.reason ?? null]),
+    [[4, 1, null], [8, 2, 'threefold-repetition'], [12, 3, 'threefold-repetition']]);
+  // After a pawn move the shuffle starts its count again.
+  const after = playAll(line, node, ['e4', 'e5', ...shuffle, ...shuffle]);
+  assert.deepEqual(line.pathTo(after).slice(-9).filter((each) => each.ply % 4 === 2).map((each) => each.repeats), [0, 1, 2]);
+  assert.equal(after.end?.reason, 'threefold-repetition');
+});
+
+test('a 4,000-ply game and a tree nested 10,000 deep are read, walked and written without overflowing the stack', () => {
+  const shuffle = ['Nf3', 'Nf6', 'Ng1', 'Ng8'];
+  const long = Array.from({ length: 4000 }, (_, i) => shuffle[i % 4]).join(' ');
+  const read = readPgn(`${long} 1/2-1/2`);
+  assert.equal(read.line.lastOf(read.line.root).ply, 4000);
+  const written = writePgn(read.line, {}, read.result);
+  assert.equal(readPgn(written).line.lastOf(read.line.root).ply, 4000);
+
+  // Each move of a knight's way has a side line with the other knight, inside the one before.
+  const deep = new Line(START_FEN);
+  const [mains, sides] = [['Nf3', 'Nf6'], ['Nc3', 'Nc6', 'Nb1', 'Nb8']];
+  let at = deep.root;
+  for (let i = 0; i < 10_000; i++) {
+    deep.play(at, mains[i % 2]);
+    at = deep.play(at, sides[i % 4]);
+  }
+  let deepest = 0;
+  let moves = 0;
+  for (const step of walk(deep.root)) {
+    if (step.node) moves++;
+    deepest = Math.max(deepest, step.open ?? 0);
+  }
+  assert.deepEqual([moves, deepest], [20_000, 10_000]);
+  const text = writePgn(deep, {}, '*');
+  assert.match(text, /^1\. Nf3 \(1\. Nc3 Nf6 \(1\.\.\. Nc6 2\. Nf3 \(2\. Nb1 /m);
+  assert.match(text, /[^)]\){10000}\s\*$/);
 });

@@ -22,7 +22,7 @@ test('moves typed as SAN or coordinates are played; an illegal one is refused ne
     await typeMove(page, 'g1f3');
     await waitForData(page, { ply: 4 }, GAME_WAIT);
     assert.equal(await page.$eval('#move-problem', (node) => node.hidden), true);
-    assert.match(await page.$eval('#pgn-output', (node) => node.value), /^1\. e4 \S+ 2\. Nf3 /m);
+    assert.match(await page.$eval('#pgn-output', (node) => node.value), /^1\. e4 \{\[%clk 0:05:00\]\} 1\.\.\. \S+ \{\[%clk 0:05:00\]\} 2\. Nf3 /m);
     assert.deepEqual(await page.$$eval('.nav-buttons button[aria-label]', (buttons) => buttons.map((b) => b.getAttribute('aria-label'))),
       ['First position', 'Previous move', 'Next move', 'Last position']);
     assert.deepEqual(errors, []);

@@ -1,6 +1,6 @@
 // Two chess clocks, of which at most one runs; times in milliseconds. The clock owns its tick
 // and its flag: `onFlag(color)` is called once, as soon as the running side's time is up, and a
-// move is timed when it is made, so a move after the flag fell is never accepted.
+// move is timed when it is made: a move is asked about with expired() before it is accepted.
 export class GameClock {
   #timer = null;
 
@@ -37,17 +37,18 @@ export class GameClock {
     this.running = null;
   }
 
-  // `color` made a move: false when its time was up (the flag falls now, if no tick saw it yet);
-  // otherwise its clock stops and gets the increment. An untimed move gets none.
+  // Whether `color`'s time is up (the flag falls now, if no tick saw it yet): asked before a
+  // move of `color` is taken.
+  expired(color) {
+    if (!this.flagged && this.running === color && this.timeLeft(color) <= 0) this.#flag(color);
+    return this.flagged !== null;
+  }
+
+  // `color` made a move in time: its clock stops and gets the increment. An untimed move gets none.
   moveMade(color) {
-    if (this.flagged || (this.running === color && this.timeLeft(color) <= 0)) {
-      this.#flag(color);
-      return false;
-    }
-    if (this.running !== color) return true;
+    if (this.running !== color) return;
     this.stop();
     this.remaining[color] += this.incrementMs;
-    return true;
   }
 
   #tick() {
@@ -72,4 +73,11 @@ export function formatClock(ms) {
   const minutes = Math.floor(seconds / 60);
   const text = `${minutes}:${String(seconds % 60).padStart(2, '0')}`;
   return ms < 10_000 ? `${text}.${tenths % 10}` : text;
+}
+
+// A clock time as PGN's [%clk] writes it: h:mm:ss, whole seconds.
+export function pgnClock(ms) {
+  const seconds = Math.floor(ms / 1000);
+  const two = (n) => String(n).padStart(2, '0');
+  return `${Math.floor(seconds / 3600)}:${two(Math.floor(seconds / 60) % 60)}:${two(seconds % 60)}`;
 }

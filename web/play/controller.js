@@ -1,14 +1,21 @@
 // The page's state and the few named actions that change it. The record (a Line) and the cursor
 // (the shown node) are the one source of truth; every change of the shown position goes through
-// jump(), which closes a pending promotion and moves the analysis along.
+// jump(), which closes a pending promotion and moves the analysis along. `onRecordChange()` is
+// told of every change of the record or of its game, for the store.
 import { Analysis } from './analysis.js';
+import { GameReview } from './reviewing.js';
+import { Learning } from './learning.js';
+import { reviewFromPgn } from '../review/annotate.js';
 import { Game } from './game.js';
 import { levelById, playerName } from './levels.js';
 import { Line } from './line.js';
-import { pgnDate, readPgn, writePgn } from './pgn.js';
+import { commentWords, pgnDate, readPgn, writePgn } from './pgn.js';
 import { START_FEN, readFen } from './rules.js';
 
 export const ENGINE_NAME = 'Quellark 1.0';
+
+// What prepareFen() or preparePgn() gave, set up at once: the problem, or null.
+const load = (prepared) => prepared.problem ?? (prepared.load(), null);
 
 const soundOf = (node) => (node.check ? 'check' : node.san.includes('x') ? 'capture' : 'move');
 
@@ -18,7 +25,8 @@ export class Controller {
   headers = {};
   orientation = 'white';
   gameCount = 0;
-  version = 0;      // counts changes of the record, for the views that draw all of it
+  onRecordChange = () => {};
+  onOrientation = () => {};  // a game turned the board to its player
   engine = { state: 'starting', failure: null };
   showThinking = false;  // the engine's line during a game below full strength
 
@@ -32,10 +40,64 @@ export class Controller {
     this.analysis = new Analysis({
       driver, line: this.line, onStart: () => thinking.clear(), onInfo: thinking.info, onChange: redraw,
     });
+    this.reviewer = new GameReview({ driver, onChange: redraw });
+    this.learning = new Learning({ ctrl: this, driver });
+  }
+
+  // The learning mode on the mistakes of the side at the bottom of the board.
+  startLearning() {
+    if (!this.review || this.reviewer.running || this.playing) return;
+    this.analysis.set(false, this.cursor);
+    this.learning.start(this.orientation === 'white' ? 'w' : 'b');
+  }
+
+  #reviewOf = { line: null, version: -1, headers: null, review: null };
+
+  // The review the record carries (from an earlier run, a reload or a PGN with evaluations), or
+  // null; worked out again only when the record or its headers change.
+  get review() {
+    const { line, headers } = this;
+    const known = this.#reviewOf;
+    if (known.line !== line || known.version !== line.version || known.headers !== headers) {
+      let review = null;
+      try {
+        review = reviewFromPgn({ line, headers });
+      } catch {
+        // Evaluations that do not fit the game are no review.
+      }
+      this.#reviewOf = { line, version: line.version, headers, review };
+    }
+    return this.#reviewOf.review;
+  }
+
+  get canReview() {
+    return !this.playing && !this.reviewer.running && !this.engine.failure && this.line.root.children.length > 0;
+  }
+
+  // Reviews the game's main line; the analysis is switched off meanwhile, so that the engine
+  // does nothing else.
+  async startReview() {
+    if (!this.canReview) return;
+    if (this.learning.active) this.learning.stop();
+    this.analysis.set(false, this.cursor);
+    const line = this.line;
+    const tags = await this.reviewer.run(line);
+    if (!tags || line !== this.line) return;
+    this.headers = { ...this.headers, ...tags };
+    // The review's comments and marks are in the record now: it is drawn and kept again.
+    line.touch();
+    this.redraw();
   }
 
   get playing() { return this.game?.phase === 'playing'; }
-  get outcome() { return this.game ? this.game.outcome : this.record; }
+  // A game that something would be lost of: one being played, with a move made.
+  get atStake() { return this.playing && this.game.line.root.children.length > 0; }
+  // Outside a game the rules decide a line whose last position ends it, else what was read.
+  get outcome() {
+    if (this.game) return this.game.outcome;
+    const end = this.line.lastOf(this.line.root).end;
+    return end ? { ...end, termination: this.headers.Termination ?? 'normal' } : this.record;
+  }
 
   // The one door for "the shown position changed".
   jump(node) {
@@ -46,8 +108,11 @@ export class Controller {
   }
 
   #setLine(line) {
+    this.reviewer.cancel();
+    if (this.learning.active) this.learning.stop();
     this.line = this.analysis.line = line;
-    this.version++;
+    line.onChange = () => this.onRecordChange();
+    this.onRecordChange();
   }
 
   // Whether the person may move on the board in the shown position.
@@ -62,20 +127,23 @@ export class Controller {
       if (!this.movable || !this.game.humanMove(move)) this.redraw();
       return null;
     }
+    if (this.learning.active) {
+      this.learning.tryMove(move);
+      return null;
+    }
     // A game that stopped without a result (the engine failed) goes on as an analysis line.
     if (this.game && this.result === '*') {
       this.game = null;
       this.headers = { ...this.headers, Event: 'Analysis' };
     }
     // A finished game stays as it ended: its last position takes no further move.
-    if (this.outcome && this.cursor === this.line.lastOf(this.line.root)) {
+    if ((this.game?.outcome ?? this.record) && this.cursor === this.line.lastOf(this.line.root)) {
       this.redraw();
       return 'The game is over, so its last position takes no more moves. Step back to try another move in a side line, or start a new game from this position.';
     }
     const node = this.line.play(this.cursor, move);
     if (!node) return this.redraw(), null;
     this.sound(soundOf(node));
-    this.version++;
     this.jump(node);
     return null;
   }
@@ -91,6 +159,7 @@ export class Controller {
   }
 
   // A game or line that store.js's snapshot() kept; the problem in a player's words, or null.
+  // Nothing changes unless all of it agrees: its moves, its result and its outcome.
   restore(saved) {
     if (!saved.game) return this.loadPgn(saved.pgn);
     let read;
@@ -101,26 +170,29 @@ export class Controller {
     }
     const level = levelById(saved.game.level);
     if (!level) return `it was played at a level this page does not have (${saved.game.level})`;
+    const { humanColor, timeControl, remaining, outcome, times } = saved.game;
+    const end = read.line.lastOf(read.line.root).end;
+    if (end && !outcome) return `its last position ends the game (${end.text}) but it has no outcome`;
+    if (end && outcome.result !== end.result) return `its outcome ${outcome.result} is not the ${end.result} of its last position`;
+    if (read.result !== (outcome?.result ?? '*')) return `its result ${read.result} is not the ${outcome?.result ?? '*'} of its outcome`;
     const { SetUp, FEN, Result, ...headers } = read.headers;
-    const { humanColor, timeControl, remaining, outcome } = saved.game;
-    this.#begin({ line: read.line, headers, humanColor, timeControl, level }, (game) => game.resume({ remaining, outcome }));
+    this.#begin({ line: read.line, headers, humanColor, timeControl, level }, (game) => game.resume({ remaining, outcome, times }));
     return null;
   }
 
-  async #begin({ line, headers, humanColor, timeControl, level }, go) {
-    const old = this.game;
+  // The game is built whole at once; only the engine's turn waits for the engine.
+  #begin({ line, headers, humanColor, timeControl, level }, go) {
+    this.game?.dispose();
     this.game = null;
-    if (old?.phase === 'playing') old.abandon('');
     this.gameCount++;
     this.record = null;
     this.analysis.set(false, null);
-    this.#setLine(line);
     this.orientation = humanColor === 'w' ? 'white' : 'black';
+    this.onOrientation();
     this.headers = headers;
     const game = new Game({
       line, humanColor, timeControl, level, driver: this.driver,
       onMove: (node) => {
-        this.version++;
         // A move that ends the game sounds as its end.
         if (node.ply > lastPly && !node.end) this.sound(soundOf(node));
         lastPly = node.ply;
@@ -136,12 +208,11 @@ export class Controller {
     let lastPly = line.lastOf(line.root).ply;
     let ended = false;
     this.game = game;
+    this.#setLine(line);
     this.thinking.clear();
     this.jump(line.lastOf(line.root));
-    await this.driver.newGame();
-    if (this.game !== game) return;
+    go(game);
     if (this.engine.failure) game.abandon('The game cannot start: the engine is not running');
-    else go(game);
   }
 
   // The engine stopped working: a running game ends, analysis is off.
@@ -153,45 +224,54 @@ export class Controller {
   }
 
   #leaveGame() {
-    if (this.playing) this.game.abandon('');
+    this.game?.dispose();
     this.game = null;
   }
 
-  // A position typed by the person; the problem in a player's words, or null when it is set up.
-  loadFen(text) {
+  // A position typed by the person, as { problem } in a player's words or { load() }, which sets
+  // it up: a caller may ask the person first.
+  prepareFen(text) {
     const read = text.trim() ? readFen(text) : { problem: 'the field is empty' };
-    if (read.problem) return read.problem;
-    this.#leaveGame();
-    this.record = null;
-    this.#setLine(new Line(read.fen));
-    this.headers = { Event: 'Analysis', Site: '?', Date: pgnDate(new Date()), Round: '?', White: '?', Black: '?' };
-    this.thinking.clear();
-    this.jump(this.line.root);
-    return null;
+    if (read.problem) return read;
+    return {
+      load: () => {
+        this.#leaveGame();
+        this.record = null;
+        this.headers = { Event: 'Analysis', Site: '?', Date: pgnDate(new Date()), Round: '?', White: '?', Black: '?' };
+        this.#setLine(new Line(read.fen));
+        this.thinking.clear();
+        this.jump(this.line.root);
+      },
+    };
   }
 
-  loadPgn(text) {
+  // A game pasted by the person, as prepareFen() gives a position.
+  preparePgn(text) {
     let read;
     try {
       if (!text.trim()) throw new Error('the field is empty');
       read = readPgn(text);
     } catch (error) {
-      return error.message;
+      return { problem: error.message };
     }
+    return { load: () => this.#loadRead(read) };
+  }
+
+  loadFen(text) { return load(this.prepareFen(text)); }
+  loadPgn(text) { return load(this.preparePgn(text)); }
+
+  #loadRead({ line, headers, result, comment }) {
     this.#leaveGame();
-    const { line, headers, result, comment } = read;
     const { SetUp, FEN, Result, ...kept } = headers;
     this.headers = kept;
-    this.#setLine(line);
     const last = line.lastOf(line.root);
     const names = `${headers.White ?? '?'} – ${headers.Black ?? '?'}`;
-    this.record = last.end ? { ...last.end, termination: headers.Termination ?? 'normal' }
-      : result !== '*' ? { result, reason: 'recorded', termination: headers.Termination ?? '',
-        text: `Game loaded: ${names}, ${result}${comment ? ` (${comment})` : ''}` }
-        : null;
+    // A decided game read without its Termination ended as games normally do.
+    this.record = result !== '*' ? { result, reason: 'recorded', termination: headers.Termination ?? 'normal',
+        text: `Game loaded: ${names}, ${result}${commentWords(comment) ? ` (${commentWords(comment)})` : ''}` } : null;
+    this.#setLine(line);
     this.thinking.clear();
     this.jump(last);
-    return null;
   }
 
   get result() { return this.outcome?.result ?? '*'; }

@@ -20,7 +20,8 @@ export class EngineDriver {
   #started;
   #failure = null;
   #search = null;  // { onInfo, cancelled, refused, informed, finish, done }
-  #wish = 0;       // counts search and stop requests; only the newest may start a search
+  #newest = null;  // the newest search or stop request; only it may start a search
+  #newGame = false;  // a ucinewgame is owed before the next search
   #waiters = [];   // { test, resolve, reject } for handshake replies
 
   // `onLog(direction, line)`: every line sent ('>') and received ('<'); `onFailure(error)`: the
@@ -115,7 +116,7 @@ export class EngineDriver {
   }
 
   // Stops the running search, if any, and waits for its bestmove, which is discarded. False once
-  // a newer wish than `wish` has come in meanwhile.
+  // a newer request than `wish` has come in meanwhile.
   async #settle(wish) {
     while (this.#search) {
       const search = this.#search;
@@ -129,9 +130,9 @@ export class EngineDriver {
         this.#fail(error);
         return false;
       }
-      if (wish !== this.#wish) return false;
+      if (wish !== this.#newest) return false;
     }
-    return wish === this.#wish;
+    return wish === this.#newest;
   }
 
   // Searches the position after `fen` and `moves` with `go` (e.g. "go wtime ... " or
@@ -140,7 +141,7 @@ export class EngineDriver {
   // move), with { refused } and the engine's words when it refused the position, or with null
   // when the search was stopped, superseded, or the engine failed.
   async search({ fen, moves = [], go, onInfo }) {
-    const wish = ++this.#wish;
+    const wish = this.#wish();
     try {
       await this.#started;
     } catch {
@@ -150,6 +151,7 @@ export class EngineDriver {
     let finish;
     const done = new Promise((resolve) => { finish = resolve; });
     this.#search = { onInfo, cancelled: false, refused: null, informed: false, finish, done };
+    this.#sendNewGame();
     this.#send(`position fen ${fen}${moves.length ? ' moves ' + moves.join(' ') : ''}`);
     this.#send(typeof go === 'function' ? go() : go);
     this.onSearching(true);
@@ -158,18 +160,30 @@ export class EngineDriver {
 
   // Ends every search: the running one is stopped and its bestmove awaited (and discarded).
   async stop() {
-    const wish = ++this.#wish;
-    await this.#settle(wish);
+    await this.#settle(this.#wish());
   }
 
-  // Ends every search and tells the engine that a new game begins.
+  // Ends every search and tells the engine that a new game begins: at once when it is free, else
+  // right before the next search, which may be asked for before this one is settled.
   async newGame() {
-    const wish = ++this.#wish;
+    const wish = this.#wish();
+    this.#newGame = true;
     try {
       await this.#started;
     } catch {
       return;
     }
-    if (await this.#settle(wish) && !this.#failure) this.#send('ucinewgame');
+    if (await this.#settle(wish) && !this.#failure) this.#sendNewGame();
+  }
+
+  #wish() {
+    this.#newest = {};
+    return this.#newest;
+  }
+
+  #sendNewGame() {
+    if (!this.#newGame) return;
+    this.#newGame = false;
+    this.#send('ucinewgame');
   }
 }

@@ -1,7 +1,9 @@
-// A game against the engine, kept on the record's main line: colours, clock, phase, one
-// outcome, and a token that changes whenever an answer the engine is working on would no longer
-// fit the game. Each side's first move is untimed; from its second move on a side's clock runs.
-import { GameClock } from './clock.js';
+// A game against the engine, kept on the record's main line: colours, clock, phase and one
+// outcome. A game is whole as soon as it is built: its phase, outcome and clocks never wait for
+// the engine, only the engine's own turn does. An answer the engine worked on is stale once the
+// record's version has moved on. Each side's first move is untimed; from its second move on a
+// side's clock runs.
+import { GameClock, pgnClock } from './clock.js';
 import { COLOR_NAME, OTHER, canMate } from './rules.js';
 import { FULL_STRENGTH } from './levels.js';
 import { opponentMove } from './opponent.js';
@@ -13,7 +15,6 @@ const winning = (color) => (color === 'w' ? '1-0' : '0-1');
 export class Game {
   phase = 'playing';  // then 'over'
   outcome = null;     // { result, reason, text, termination } once it is over
-  token = 0;
   thinking = false;   // the engine is searching its move
   takingBack = false;
   lastScore = null;   // the engine's last score of the game, in centipawns from its own side
@@ -27,6 +28,9 @@ export class Game {
     Object.assign(this, { line, humanColor, timeControl, level, driver, onMove, onChange, panel, showThinking });
     this.engineColor = OTHER[humanColor];
     this.clock = new GameClock({ ...timeControl, onFlag: (color) => this.#flagFall(color), onTick });
+    this.line.root.times ??= { ...this.clock.remaining };
+    // The engine hears of the new game once it runs; its first turn waits for that.
+    this.ready = driver.newGame();
   }
 
   get last() { return this.line.lastOf(this.line.root); }
@@ -40,9 +44,12 @@ export class Game {
     return this.level.id === FULL_STRENGTH || this.showThinking();
   }
 
-  // A stored game goes on as it stood: its clocks, its outcome, or the engine's move asked for.
-  resume({ remaining, outcome }) {
+  // A stored game goes on as it stood: its clocks and their times after each move, its outcome,
+  // or the engine's move asked for. `times`: { w, b } or null for the root and each move of the
+  // main line.
+  resume({ remaining, outcome, times = [] }) {
     this.clock.remaining = { ...remaining };
+    [this.line.root, ...this.line.mainline()].forEach((node, index) => { if (times[index]) node.times = times[index]; });
     if (outcome) {
       this.phase = 'over';
       this.outcome = outcome;
@@ -60,20 +67,26 @@ export class Game {
     else if (this.turn === this.engineColor) this.#engineTurn();
   }
 
-  // The person's move at the end of the game; null when it is not theirs to make now.
+  // The person's move at the end of the game; null when it is not theirs to make now. The
+  // clock is asked first: a move made after the flag fell never enters the record.
   humanMove(move) {
-    if (!this.humanToMove) return null;
+    if (!this.humanToMove || this.clock.expired(this.humanColor)) return null;
     const node = this.line.play(this.last, move);
     if (!node) return null;
-    if (!this.clock.moveMade(this.humanColor)) {
-      // Made after the flag fell: the game ended before it.
-      this.line.cut(node);
-      return null;
-    }
+    this.#timed(node, this.humanColor);
     this.onMove(node);
     if (node.end) this.#finish({ ...node.end, termination: 'normal' });
     else this.#engineTurn();
     return node;
+  }
+
+  // `node`, just made by `color`, stops its clock; the times after it are kept with it, for a
+  // take back to this position.
+  #timed(node, color) {
+    this.clock.moveMade(color);
+    node.times = { w: this.clock.timeLeft('w'), b: this.clock.timeLeft('b') };
+    // The mover's clock after the move, in the PGN after it.
+    node.comment = `[%clk ${pgnClock(this.clock.timeLeft(color))}]`;
   }
 
   hasMoved(color) {
@@ -92,11 +105,14 @@ export class Game {
   }
 
   async #engineTurn() {
-    const token = this.token;
+    const version = this.line.version;
+    const stale = () => version !== this.line.version || this.phase !== 'playing';
     const before = this.last;
     this.thinking = true;
     this.panel.clear();
     this.onChange();
+    await this.ready;
+    if (stale()) return;
     const answer = await opponentMove({
       driver: this.driver, level: this.level, fen: this.line.startFen,
       moves: this.line.pathTo(before).map((node) => node.uci), before: before.fen,
@@ -108,15 +124,15 @@ export class Game {
         if (this.thinkingShown) this.panel.info(text, before.fen);
       },
     });
-    if (token === this.token && Number.isFinite(answer?.score)) this.lastScore = answer.score;
-    if (token !== this.token) return;
+    if (stale()) return;
+    if (Number.isFinite(answer?.score)) this.lastScore = answer.score;
     this.thinking = false;
     if (!answer) return this.onChange();  // the engine failed: abandon() ends the game
     if (answer.refused) {
       return this.#finish({ result: '*', reason: 'engine-refused', termination: 'abandoned',
         text: `The game cannot go on: the engine refused this position (it said "${answer.refused}")` });
     }
-    if (!this.clock.moveMade(this.engineColor)) return;
+    if (this.clock.expired(this.engineColor)) return;
     const node = answer.move && this.line.play(before, moveFromUci(answer.move));
     if (!node) {
       const sent = answer.invalid ?? `the engine sent ${answer.move ?? 'no move'}, which is not a legal move here`;
@@ -125,12 +141,14 @@ export class Game {
         text: `${sent[0].toUpperCase()}${sent.slice(1)}, so the game ends: ${COLOR_NAME[this.humanColor]} wins`,
       });
     }
+    this.#timed(node, this.engineColor);
     this.onMove(node);
     if (node.end) return this.#finish({ ...node.end, termination: 'normal' });
     this.#startClock(this.humanColor);
     this.onChange();
   }
 
+  // The flag fell in the game's last position, the one on the board when the time ran out.
   #flagFall(color) {
     const winner = OTHER[color];
     const text = canMate(new Chess(this.last.fen), winner)
@@ -172,16 +190,29 @@ export class Game {
     if (this.phase === 'playing') this.#finish({ result: '*', reason: 'engine-failure', termination: 'abandoned', text });
   }
 
+  // The game leaves the page (another one takes its place): its clock and engine stop, and its
+  // record stays as it is.
+  dispose() {
+    this.clock.stop();
+    this.line.onChange = () => {};
+    if (this.phase === 'playing') {
+      this.phase = 'gone';
+      this.line.touch();
+      if (this.thinking || this.takingBack) this.driver.stop();
+    }
+  }
+
   #finish(outcome) {
-    this.token++;
     this.phase = 'over';
     this.outcome = outcome;
-    this.last.comment = outcome.text;
+    const last = this.last;
+    last.comment = last.comment ? `${last.comment} ${outcome.text}` : outcome.text;
     this.clock.stop();
     if (this.thinking || this.takingBack) {
       this.thinking = this.takingBack = false;
       this.driver.stop();
     }
+    this.line.touch();
     this.onChange();
   }
 
@@ -195,20 +226,23 @@ export class Game {
 
   get canTakeBack() { return this.#takeBackPlies() > 0; }
 
-  // A thinking engine is stopped first; its answer is thrown away through the token.
+  // A thinking engine is stopped first; its answer is stale by then. The clocks go back to the
+  // times they had in the position taken back to.
   async takeBack() {
     const plies = this.#takeBackPlies();
     if (!plies) return;
-    const token = ++this.token;
     this.takingBack = true;
     this.clock.stop();
+    this.line.touch();
+    const version = this.line.version;
     this.onChange();
     await this.driver.stop();
-    if (token !== this.token) return;  // the game ended meanwhile
+    if (version !== this.line.version) return;  // the game ended or left meanwhile
     this.takingBack = this.thinking = false;
     const moves = this.line.mainline();
     const first = moves[moves.length - plies];
     const node = first.parent;
+    if (node.times) this.clock.remaining = { ...node.times };
     this.line.cut(first);
     this.onMove(node);
     this.#startClock(this.humanColor);

@@ -2,26 +2,43 @@
 // shows of its move, built once when the move is made: SAN, UCI, the FEN after it, whether it
 // gives check, and how the rules end the game there. The first child of a node continues the
 // main line; any other child begins a side line, so exploring never changes the game.
+// `version` counts every change of the record and of the game kept on it (a move, a take back,
+// an outcome): it is the one sign that something drawn, stored or being thought about is stale.
 import { Chess } from 'chess.js';
 import { positionKey, rulesEnd } from './rules.js';
 
+// After this many plies with no capture or pawn move the fifty-move rule has ended the game, so
+// repetitions are not looked for further back.
+const FIFTY_MOVES = 100;
+
 function makeNode(parent, fields) {
-  return { parent, children: [], ply: parent ? parent.ply + 1 : 0, comment: '', ...fields };
+  return { parent, children: [], ply: parent ? parent.ply + 1 : 0, comment: '', nags: [], ...fields };
 }
+
+const halfmoves = (fen) => Number(fen.split(' ')[4]) || 0;
+export const fullmove = (node) => Number(node.fen.split(' ')[5]) || 1;
 
 export class Line {
   // `fen` must be one that rules.readFen accepted.
   constructor(fen) {
     const chess = new Chess(fen);
     this.startFen = fen;
-    this.root = makeNode(null, { fen: chess.fen(), san: '', uci: '', check: chess.inCheck() });
+    this.root = makeNode(null, { fen: chess.fen(), san: '', uci: '', check: chess.inCheck(), repeats: 0 });
     this.root.end = rulesEnd(chess, 0);
+    this.version = 0;
+    this.onChange = () => {};  // told of each change, after it
+  }
+
+  touch() {
+    this.version++;
+    this.onChange();
   }
 
   // The node after `move` (a SAN string or { from, to, promotion }) from `parent`: the child
   // that already has it, or a new one, last among the children. Null when the move is illegal.
-  play(parent, move) {
-    const chess = new Chess(parent.fen);
+  // `chess`, when given, stands in `parent`'s position and is left in the new one (a reader
+  // going along a line saves setting up each position again).
+  play(parent, move, chess = new Chess(parent.fen)) {
     let made;
     try {
       made = chess.move(move);
@@ -30,15 +47,14 @@ export class Line {
     }
     const existing = parent.children.find((child) => child.uci === made.lan);
     if (existing) return existing;
-    const fen = chess.fen();
-    const key = positionKey(fen);
-    let repeated = 0;
-    for (let node = parent; node; node = node.parent) if (positionKey(node.fen) === key) repeated++;
+    const fen = made.after;
     const node = makeNode(parent, {
       san: made.san, uci: made.lan, from: made.from, to: made.to, color: made.color, fen, check: chess.inCheck(),
+      repeats: earlierOccurrences(parent, fen),
     });
-    node.end = rulesEnd(chess, repeated);
+    node.end = rulesEnd(chess, node.repeats);
     parent.children.push(node);
+    this.touch();
     return node;
   }
 
@@ -46,6 +62,7 @@ export class Line {
   cut(node) {
     const siblings = node.parent.children;
     siblings.splice(siblings.indexOf(node), 1);
+    this.touch();
   }
 
   mainline() {
@@ -60,18 +77,67 @@ export class Line {
   }
 
   lastOf(node) {
-    return this.continuation(node).at(-1) ?? node;
+    let at = node;
+    while (at.children.length) at = at.children[0];
+    return at;
   }
 
   // From the root's first move to `node`.
   pathTo(node) {
     const nodes = [];
-    for (let at = node; at.parent; at = at.parent) nodes.unshift(at);
-    return nodes;
+    for (let at = node; at.parent; at = at.parent) nodes.push(at);
+    return nodes.reverse();
   }
 
   isMainline(node) {
     for (let at = node; at.parent; at = at.parent) if (at.parent.children[0] !== at) return false;
     return true;
+  }
+}
+
+// How often the position `fen` stood on the board before on the way to it, counted back to the
+// last capture or pawn move (no position before one can come again): the nearest earlier
+// occurrence knows its own count.
+function earlierOccurrences(parent, fen) {
+  const reach = halfmoves(fen);
+  if (reach >= FIFTY_MOVES) return 0;
+  const key = positionKey(fen);
+  // Only positions with the same side to move can match: every second ply back.
+  let at = parent.parent;
+  for (let back = 2; at && back <= reach; back += 2, at = at.parent?.parent) {
+    if (positionKey(at.fen) === key) return at.repeats + 1;
+  }
+  return 0;
+}
+
+// The moves after `start` in the order PGN writes them, each side line right after the move it
+// is an alternative to, without recursion, so that no depth of nesting overflows the stack.
+// Yields { open: depth } before a side line, { close: depth } after it, and for each move
+// { node, depth, number, numbered }: its move number, and whether it is written with it (White's
+// moves always; Black's at the start of a line and after a side line or a comment).
+export function* walk(start) {
+  const lines = [{ next: start.children[0], sides: [], side: 0, depth: 0, numbered: true }];
+  while (lines.length) {
+    const line = lines[lines.length - 1];
+    if (line.side < line.sides.length) {
+      const first = line.sides[line.side++];
+      line.numbered = true;
+      yield { open: line.depth + 1 };
+      lines.push({ next: first, sides: [], side: 0, depth: line.depth + 1, numbered: true });
+      continue;
+    }
+    const node = line.next;
+    if (!node) {
+      lines.pop();
+      if (line.depth) yield { close: line.depth };
+      continue;
+    }
+    yield { node, depth: line.depth, number: fullmove(node.parent), numbered: line.numbered || node.color === 'w' };
+    line.numbered = Boolean(node.comment);
+    // A side line's first move has its alternatives written by the line around it.
+    const parent = node.parent;
+    line.sides = parent.children[0] === node ? parent.children : [];
+    line.side = 1;
+    line.next = node.children[0];
   }
 }

@@ -5,19 +5,19 @@ import { Controller } from './controller.js';
 import { createBoard } from './view/board.js';
 import { $, addLog, clearMessage, clearThinking, drawClocks, showInfo, showMessage } from './view/panels.js';
 import { drawPage, nodeOfButton } from './view/page.js';
+import { graphPly } from './view/review.js';
 import { describeFailure, describeMode } from './words.js';
 import { START_FEN, readMove } from './rules.js';
-import { loadGame, loadSettings, saveGame, saveSettings, snapshot } from './store.js';
+import { followOtherTabs, loadGame, loadSettings, saveGame, saveSettings, setGameAside, snapshot } from './store.js';
+import { createConfirm } from './view/confirm.js';
 import { createSounds } from './sound.js';
 import { applySettings, formSettings, readForm, resetClock, setUpForm } from './view/form.js';
 
 let frame = 0;
-// Each drawn state is also the one kept for a reload.
 const redraw = () => {
   frame ||= requestAnimationFrame(() => {
     frame = 0;
     drawPage(ctrl);
-    saveGame(snapshot(ctrl));
   });
 };
 
@@ -70,11 +70,20 @@ driver.started.then(() => {
   redraw();
 }, () => {});
 
+// Nothing is thrown away without a question: during a game, Start and the loads ask first.
+const confirm = createConfirm({ box: $('leave-confirm'), text: $('leave-text'), yes: $('leave-yes'), no: $('leave-no') });
+function unlessPlaying(anchor, yes, action) {
+  if (!ctrl.atStake) return action();
+  confirm.ask({ anchor, text: 'This ends the game in progress, which is then lost.', yes, onYes: action });
+}
+
 function startGame() {
   const asked = readForm(ctrl.cursor.fen);
   if (asked.problem) return showMessage(`This clock cannot be used: ${asked.problem}.`);
-  clearMessage();
-  ctrl.newGame(asked);
+  unlessPlaying($('new-game'), 'Yes, start a new game', () => {
+    clearMessage();
+    ctrl.newGame(readForm(ctrl.cursor.fen));
+  });
 }
 
 const storeSettings = () => saveSettings(formSettings(ctrl.orientation));
@@ -86,15 +95,23 @@ function problemNext(id, problem) {
 }
 
 function loadFen() {
-  const problem = ctrl.loadFen($('fen-input').value);
-  problemNext('fen-problem', problem && `This position cannot be set up: ${problem}. Nothing was changed.`);
-  if (!problem) clearMessage();
+  const read = ctrl.prepareFen($('fen-input').value);
+  problemNext('fen-problem', read.problem && `This position cannot be set up: ${read.problem}. Nothing was changed.`);
+  if (read.problem) return;
+  unlessPlaying($('load-fen'), 'Yes, set up this position', () => {
+    read.load();
+    clearMessage();
+  });
 }
 
 function loadPgn() {
-  const problem = ctrl.loadPgn($('pgn-input').value);
-  problemNext('pgn-problem', problem && `This PGN cannot be read: ${problem}. Nothing was changed.`);
-  if (!problem) clearMessage();
+  const read = ctrl.preparePgn($('pgn-input').value);
+  problemNext('pgn-problem', read.problem && `This PGN cannot be read: ${read.problem}. Nothing was changed.`);
+  if (read.problem) return;
+  unlessPlaying($('load-pgn'), 'Yes, load this game', () => {
+    read.load();
+    clearMessage();
+  });
 }
 
 // Resign asks once more before it ends the game.
@@ -156,8 +173,25 @@ $('move-form').addEventListener('submit', (event) => {
   if (!problem) $('move-input').value = '';
 });
 $('move-input').addEventListener('input', () => problemNext('move-problem', null));
+$('review-start').addEventListener('click', () => {
+  clearMessage();
+  ctrl.startReview();
+});
+$('review-cancel').addEventListener('click', () => ctrl.reviewer.cancel());
+$('learn-start').addEventListener('click', () => ctrl.startLearning());
+$('learn-answer').addEventListener('click', () => ctrl.learning.showAnswer());
+$('learn-next').addEventListener('click', () => ctrl.learning.next());
+$('learn-stop').addEventListener('click', () => ctrl.learning.stop());
+$('review-graph').addEventListener('click', (event) => {
+  const ply = graphPly(ctrl, event.clientX);
+  ctrl.jump(ply === 0 ? ctrl.line.root : ctrl.line.mainline()[ply - 1]);
+});
 $('load-fen').addEventListener('click', loadFen);
-$('fen-input').addEventListener('keydown', (event) => { if (event.key === 'Enter') loadFen(); });
+$('fen-input').addEventListener('keydown', (event) => {
+  if (event.key !== 'Enter') return;
+  event.preventDefault();
+  loadFen();
+});
 $('fen-input').addEventListener('input', () => problemNext('fen-problem', null));
 $('load-pgn').addEventListener('click', loadPgn);
 $('copy-pgn').addEventListener('click', async () => {
@@ -178,8 +212,40 @@ $('download-pgn').addEventListener('click', () => {
 });
 $('uci-log-box').addEventListener('toggle', () => { $('uci-log').scrollTop = $('uci-log').scrollHeight; });
 document.addEventListener('visibilitychange', () => ctrl.analysis.setHidden(document.hidden));
+
+// The game is kept when it changes (a move, a take back, an outcome, a new game or line), once
+// for all that one action changed. A game just taken from storage is not written back, or two
+// tabs would hand it to each other for ever.
+let saveQueued = false;
+let taken = null;  // { line, version } of the game last taken from storage
+function queueSave() {
+  if (saveQueued) return;
+  saveQueued = true;
+  queueMicrotask(() => {
+    saveQueued = false;
+    if (taken?.line === ctrl.line && taken.version === ctrl.line.version) return;
+    keep();
+  });
+}
+
+function keep() {
+  const { newer } = saveGame(snapshot(ctrl));
+  if (newer) follow(newer);
+}
+
+// Another tab changed the game: this one shows it as it is now.
+function follow(record) {
+  const problem = ctrl.restore(record);
+  if (problem) return showMessage('Another tab kept a game this page cannot read; this tab goes on with its own.', { kind: 'note', detail: problem });
+  taken = { line: ctrl.line, version: ctrl.line.version };
+  confirm.close();
+  showMessage('The game changed in another tab of this page; this tab now shows it as it is there.', { kind: 'note' });
+}
+
+ctrl.onRecordChange = queueSave;
+followOtherTabs(follow);
 // The clocks as they stand when the page goes away.
-window.addEventListener('pagehide', () => saveGame(snapshot(ctrl)));
+window.addEventListener('pagehide', keep);
 
 // Navigation keys work wherever the focus is, except in fields that take text, and never with a
 // modifier (Alt+← is the browser's back).
@@ -194,14 +260,29 @@ document.addEventListener('keydown', (event) => {
 
 // The page opens with the game it had, or ready for a new one with the settings used last; a
 // clock the form cannot play (restored by the browser, or stored) is replaced by the default.
+// The game and the settings are read apart: a fault in one costs only that one. The stored
+// orientation is the board's last one, kept also when a game turned it to its player.
 const settings = loadSettings();
 if (settings.value) applySettings(settings.value);
 sounds.setMuted(!$('sound-toggle').checked);
 ctrl.showThinking = $('show-thinking').checked;
 const stored = loadGame();
-const problem = stored.problem ?? settings.problem ?? (stored.value && ctrl.restore(stored.value));
-if (problem) showMessage('The game or settings kept in this browser could not be read, so they were dropped.', { kind: 'note', detail: problem });
-if (!stored.value || problem) {
+let gameProblem = stored.problem ?? null;
+if (stored.value) {
+  gameProblem = ctrl.restore(stored.value);
+  if (gameProblem) setGameAside(stored.value);
+  else taken = { line: ctrl.line, version: ctrl.line.version };
+}
+const notes = [];
+if (gameProblem) {
+  notes.push('The game kept in this browser could not be read, so a new one begins. Its record is kept aside, untouched: copy it from Details to keep it.');
+}
+if (settings.problem) notes.push('The settings kept in this browser could not be read, so the usual ones apply.');
+if (notes.length) {
+  const detail = [gameProblem && `The game: ${gameProblem}.`, settings.problem && `The settings: ${settings.problem}.`].filter(Boolean).join(' ');
+  showMessage(notes.join(' '), { kind: 'note', detail, copy: gameProblem ? (stored.text ?? JSON.stringify(stored.value)) : '' });
+}
+if (!stored.value || gameProblem) {
   let opening = readForm(START_FEN, { opening: true });
   if (opening.problem) {
     showMessage(`The custom clock in the form could not be used (${opening.problem}), so this game is at 5+3.`, { kind: 'note' });
@@ -211,3 +292,4 @@ if (!stored.value || problem) {
   ctrl.newGame(opening);
 }
 if (settings.value?.orientation === 'white' || settings.value?.orientation === 'black') ctrl.orientation = settings.value.orientation;
+ctrl.onOrientation = storeSettings;

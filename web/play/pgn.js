@@ -1,45 +1,45 @@
 // PGN read and written with the record's side lines, and dates as PGN writes them: no DOM.
-import { Line } from './line.js';
+import { Line, fullmove, walk } from './line.js';
 import { START_FEN, readFen } from './rules.js';
+import { Chess } from 'chess.js';
 
 const ROSTER = ['Event', 'Site', 'Date', 'Round', 'White', 'Black', 'Result'];
-const RESULTS = ['1-0', '0-1', '1/2-1/2', '*'];
+export const RESULTS = ['1-0', '0-1', '1/2-1/2', '*'];
 
 export function pgnDate(date) {
   const two = (n) => String(n).padStart(2, '0');
   return `${date.getFullYear()}.${two(date.getMonth() + 1)}.${two(date.getDate())}`;
 }
 
-const fullmove = (node) => Number(node.fen.split(' ')[5]) || 1;
 const quote = (text) => String(text).replace(/[\\"]/g, (c) => '\\' + c);
 const commentText = (text) => `{${text.replace(/}/g, ')')}}`;
 
-// The moves after `node` with their side lines, as PGN tokens. `numbered`: the first move gets
-// its number even when it is Black's.
-function movetext(node, tokens, numbered) {
-  let number = numbered;
-  for (let at = node; at.children.length; at = at.children[0]) {
-    const [main, ...sides] = at.children;
-    number = addMove(main, tokens, number);
-    for (const side of sides) {
-      const first = tokens.length;
-      const after = addMove(side, tokens, true);
-      tokens[first] = '(' + tokens[first];
-      movetext(side, tokens, after);
-      tokens[tokens.length - 1] += ')';
-      number = true;
+// The most read of PGN's numbered annotations, written after a move as a player writes them.
+export const NAG_SYMBOLS = { 1: '!', 2: '?', 3: '!!', 4: '??', 5: '!?', 6: '?!' };
+const SUFFIX_NAGS = Object.fromEntries(Object.entries(NAG_SYMBOLS).map(([nag, symbol]) => [symbol, Number(nag)]));
+
+// The most moves, side lines included, that a PGN may hold, and the deepest nesting of side
+// lines inside side lines: the page draws every move, and no real game comes near either.
+export const MAX_MOVES = 20_000;
+export const MAX_NESTING = 100;
+
+// The moves after `start` with their side lines, numbers, annotations and comments, as tokens.
+function movetext(start) {
+  const tokens = [];
+  let open = '';
+  for (const step of walk(start)) {
+    if (step.open) open += '(';
+    else if (step.close) tokens[tokens.length - 1] += ')';
+    else {
+      const { node, number, numbered } = step;
+      const prefix = node.color === 'w' ? `${number}. ` : numbered ? `${number}... ` : '';
+      tokens.push(open + prefix + node.san);
+      open = '';
+      for (const nag of node.nags) tokens.push(`$${nag}`);
+      if (node.comment) tokens.push(commentText(node.comment));
     }
   }
-}
-
-// Adds `node`'s move (and its comment); true when the next move must be numbered.
-function addMove(node, tokens, numbered) {
-  const number = fullmove(node.parent);
-  if (node.color === 'w') tokens.push(`${number}. ${node.san}`);
-  else if (numbered) tokens.push(`${number}... ${node.san}`);
-  else tokens.push(node.san);
-  if (node.comment) tokens.push(commentText(node.comment));
-  return Boolean(node.comment);
+  return tokens;
 }
 
 // `headers`: tags in order (the seven-tag roster first); `result` ends the movetext.
@@ -48,9 +48,8 @@ export function writePgn(line, headers, result) {
   if (line.startFen !== START_FEN) Object.assign(tags, { SetUp: '1', FEN: line.startFen });
   const names = [...ROSTER, ...Object.keys(tags).filter((name) => !ROSTER.includes(name))];
   const head = names.map((name) => `[${name} "${quote(tags[name] ?? '?')}"]`);
-  const tokens = [];
-  if (line.root.comment) tokens.push(commentText(line.root.comment));
-  movetext(line.root, tokens, true);
+  const tokens = movetext(line.root);
+  if (line.root.comment) tokens.unshift(commentText(line.root.comment));
   tokens.push(result);
   const rows = [''];
   for (const token of tokens) {
@@ -84,31 +83,42 @@ export function readPgn(text) {
   const outer = [];   // the node to go on from after each open side line
   let at = line.root;
   let result = null;
+  let moves = 0;
+  let chess = null;  // a board in `at`'s position while the reader goes along one line
   TOKEN.lastIndex = 0;
   for (let match; TOKEN.lastIndex < rest.length && (match = TOKEN.exec(rest));) {
-    const [, comment, , open, close, , end, , san] = match;
+    const [, comment, , open, close, nag, end, , san] = match;
     if (result) throw new Error(`there is more after the result ${result}`);
     if (comment !== undefined) {
       if (!comment.endsWith('}')) throw new Error('a comment opened with { is never closed');
       at.comment = (at.comment ? at.comment + ' ' : '') + comment.slice(1, -1).trim();
+    } else if (nag) {
+      if (at !== line.root) at.nags.push(Number(nag.slice(1)));
     } else if (open) {
       if (at === line.root) throw new Error('a side line "(" stands before any move');
+      if (outer.length === MAX_NESTING) throw new Error(`its side lines are nested more than ${MAX_NESTING} deep, the most this page reads`);
       outer.push(at);
       at = at.parent;
+      chess = null;
     } else if (close) {
       if (!outer.length) throw new Error('a ")" closes no side line');
       at = outer.pop();
+      chess = null;
     } else if (end) {
       if (outer.length) throw new Error('a side line "(" is never closed');
       result = end;
     } else if (san) {
-      const move = san.replace(/[!?]+$/, '').replace(/^0-0(-0)?/, (castle) => castle.replaceAll('0', 'O'));
-      const next = line.play(at, move);
+      const suffix = /[!?]+$/.exec(san)?.[0];
+      const move = san.slice(0, suffix ? -suffix.length : undefined).replace(/^0-0(-0)?/, (castle) => castle.replaceAll('0', 'O'));
+      if (++moves > MAX_MOVES) throw new Error(`it has more than ${MAX_MOVES.toLocaleString('en-GB')} moves, the most this page reads`);
+      chess ??= new Chess(at.fen);
+      const next = line.play(at, move, chess);
       if (!next) {
         const side = at.fen.split(' ')[1] === 'w' ? 'White' : 'Black';
         throw new Error(`move ${fullmove(at)} for ${side}, "${san}", is not a legal move in that position`);
       }
       at = next;
+      if (SUFFIX_NAGS[suffix]) at.nags.push(SUFFIX_NAGS[suffix]);
     }
   }
   if (TOKEN.lastIndex < rest.length && rest.slice(TOKEN.lastIndex).trim()) throw new Error('the text after the moves cannot be read');
@@ -118,3 +128,6 @@ export function readPgn(text) {
   const comment = last.comment;
   return { line, headers, result: result ?? (RESULTS.includes(headers.Result) ? headers.Result : '*'), comment };
 }
+
+// A comment's words for a person: without the [%eval], [%clk] and other commands that tools put in.
+export const commentWords = (text) => text.replace(/\[%[^\]]*\]/g, '').replace(/\s+/g, ' ').trim();

@@ -96,12 +96,14 @@ export const positionKey = (fen) => fen.split(' ').slice(0, 4).join(' ');
 // How the rules end the game in `chess`'s position, or null while it goes on; `repeated` is how
 // often the position stood on the board before in this line.
 export function rulesEnd(chess, repeated) {
-  if (chess.isCheckmate()) {
+  // One search for a legal move, for mate or for stalemate.
+  const check = chess.inCheck();
+  if (check && chess.isCheckmate()) {
     const winner = OTHER[chess.turn()];
     return { result: winner === 'w' ? '1-0' : '0-1', reason: 'checkmate', text: `${COLOR_NAME[winner]} wins by checkmate` };
   }
   const draw = (reason, text) => ({ result: '1/2-1/2', reason, text });
-  if (chess.isStalemate()) return draw('stalemate', 'Draw by stalemate');
+  if (!check && chess.isStalemate()) return draw('stalemate', 'Draw by stalemate');
   if (chess.isInsufficientMaterial()) return draw('insufficient-material', 'Draw by insufficient material');
   if (repeated >= 2) return draw('threefold-repetition', 'Draw by threefold repetition');
   if (chess.isDrawByFiftyMoves()) return draw('fifty-move-rule', 'Draw by the fifty-move rule');

@@ -195,6 +195,8 @@ export async function startGame(page, { color = 'w', clock = '5+3', minutes, inc
   await page.select('#start-select', from);
   const before = Number((await data(page)).gameCount ?? 0);
   await page.click('#new-game');
+  // During a game Start asks first; the helper answers yes.
+  if (await page.$eval('#leave-confirm', (node) => !node.hidden).catch(() => false)) await page.click('#leave-yes');
   await page.waitForFunction((count) => Number(document.body.dataset.gameCount) > count, WAIT, before);
 }
 

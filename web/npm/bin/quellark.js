@@ -6,6 +6,7 @@
 // this main thread copies standard input into it and writes out the lines it prints. The end of
 // input ends the engine, which exits with status 0. Importing this file (as `quellark/node`)
 // does nothing: it serves UCI only when it is the program that node runs.
+// `quellark review ...` reviews games instead (quellark-review.js), with this script as its engine.
 import { realpathSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 
@@ -46,4 +47,11 @@ function runAsProgram() {
   }
 }
 
-if (runAsProgram()) serveUci();
+if (runAsProgram()) {
+  if (process.argv[2] === 'review') {
+    const { main: review } = await import('./quellark-review.js');
+    process.exitCode = await review(process.argv.slice(3), { nodeEngine: fileURLToPath(import.meta.url) });
+  } else {
+    serveUci();
+  }
+}

@@ -67,8 +67,15 @@ export function createBoard({ element, dialog, onMove, onCancel }) {
   });
 
   // `node`: the shown one; `movable`: whether the person may move in it now; `premover`: the
-  // colour ('w', 'b') that may set a premove while the other side thinks, or null.
-  function draw({ node, orientation, movable, premover = null }) {
+  // colour ('w', 'b') that may set a premove while the other side thinks, or null; `shapes`:
+  // chessground's arrows and circles to draw on it.
+  let drawnShapes = '[]';
+  function draw({ node, orientation, movable, premover = null, shapes = [] }) {
+    const shapesKey = JSON.stringify(shapes);
+    if (shapesKey !== drawnShapes) {
+      drawnShapes = shapesKey;
+      ground.setAutoShapes(shapes);
+    }
     if (pending && node.fen !== pending.fen) closePromotion(null);
     shownFen = node.fen;
     // chessground finds squares from the board's place when it last measured it; the page

@@ -1,6 +1,7 @@
 // Draws the page from the controller's state, at most once per animation frame.
 import { COLOR_NAME } from '../rules.js';
 import { $, drawClocks, drawMaterial, drawMoves, drawThinkingFor, markCurrent } from './panels.js';
+import { drawReview, markMoves, reviewShapes } from './review.js';
 
 const moveButtons = new Map();  // button -> node, for the clicks on the move list
 export const nodeOfButton = (button) => moveButtons.get(button);
@@ -48,17 +49,19 @@ function engineState(ctrl) {
   return 'idle';
 }
 
-let drawnRecord = '';
+let drawnLine = null;
+let drawnVersion = -1;
 
 export function drawPage(ctrl) {
   const { cursor, line, game } = ctrl;
   const premover = ctrl.playing && game.thinking && cursor === game.last ? game.humanColor : null;
-  ctrl.board.draw({ node: cursor, orientation: ctrl.orientation, movable: ctrl.movable, premover });
+  ctrl.board.draw({ node: cursor, orientation: ctrl.orientation, movable: ctrl.movable, premover, shapes: reviewShapes(ctrl) });
   // The move list and the PGN change only with the record or the outcome.
-  const record = `${ctrl.version} ${ctrl.outcome?.text ?? ''}`;
-  if (drawnRecord !== record) {
-    drawnRecord = record;
+  if (drawnLine !== line || drawnVersion !== line.version) {
+    drawnLine = line;
+    drawnVersion = line.version;
     drawMoves(line, moveButtons);
+    markMoves(ctrl, moveButtons);
     $('pgn-output').value = ctrl.pgn();
   }
   markCurrent(moveButtons, cursor);
@@ -82,7 +85,8 @@ export function drawPage(ctrl) {
   $('abort').disabled = !ctrl.playing || !game.canAbort;
   $('offer-draw').disabled = !ctrl.playing;
   drawMaterial(cursor.fen);
-  $('analyse').disabled = ctrl.playing || Boolean(ctrl.engine.failure);
+  $('analyse').disabled = ctrl.playing || Boolean(ctrl.engine.failure) || ctrl.reviewer.running;
+  drawReview(ctrl);
   $('analyse').checked = ctrl.analysis.on;
   $('nav-first').disabled = $('nav-back').disabled = cursor === line.root;
   $('nav-last').disabled = $('nav-forward').disabled = cursor.children.length === 0;

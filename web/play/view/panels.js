@@ -1,6 +1,8 @@
 // The panels beside the board, drawn from the controller's state: status, clocks, the move list
 // with its side lines, the engine's thinking and the UCI log.
 import { formatClock } from '../clock.js';
+import { walk } from '../line.js';
+import { NAG_SYMBOLS, commentWords } from '../pgn.js';
 import { nodesPerSecond, numberedSan, parseInfo, pvToSan, shortCount, whiteScore, whiteShare } from '../uci.js';
 
 const LOG_LIMIT = 5000;
@@ -21,17 +23,41 @@ export function addLog(entry) {
   if ($('uci-log-box').open) pre.scrollTop = pre.scrollHeight;
 }
 
-// A message in a player's words, with the technical detail behind a click.
-export function showMessage(text, { kind = 'error', detail = '' } = {}) {
+// A message in a player's words, with the technical detail behind a click; `copy`, a text the
+// player may want to keep, stands there too, with a button that copies it.
+export function showMessage(text, { kind = 'error', detail = '', copy = '' } = {}) {
   const box = $('message');
   box.replaceChildren(element('span', 'message-text', text));
-  if (detail) {
+  if (detail || copy) {
     const more = element('details', 'detail');
     more.append(element('summary', '', 'Details'), element('code', '', detail));
+    if (copy) more.append(copyBox(copy));
     box.append(' ', more);
   }
   box.dataset.kind = kind;
   box.hidden = false;
+}
+
+function copyBox(text) {
+  const field = element('textarea', 'kept-record');
+  field.readOnly = true;
+  field.rows = 3;
+  field.value = text;
+  field.setAttribute('aria-label', 'The record kept aside');
+  const button = element('button', '', 'Copy the record');
+  button.type = 'button';
+  button.addEventListener('click', async () => {
+    field.select();
+    try {
+      await navigator.clipboard.writeText(text);
+      button.textContent = 'Copied';
+    } catch {
+      button.textContent = 'Selected: copy it with Ctrl+C';
+    }
+  });
+  const box = element('span', 'kept-record-box');
+  box.append(field, button);
+  return box;
 }
 
 export function clearMessage() {
@@ -85,56 +111,56 @@ export function drawClocks(clock) {
   }
 }
 
-const fullmove = (node) => Number(node.fen.split(' ')[5]) || 1;
-
-function moveButton(node, buttons, text = node.san) {
+function moveButton(node, buttons, text) {
   const button = element('button', 'move', text);
   button.type = 'button';
   button.dataset.ply = node.ply;
   button.dataset.uci = node.uci;
+  for (const nag of node.nags) button.append(element('span', 'nag', NAG_SYMBOLS[nag] ?? ` $${nag}`));
   buttons.set(button, node);
   return button;
 }
 
-// A side line from `first` on, with the side lines inside it, as one paragraph of buttons.
-function sideLine(first, buttons) {
-  const box = element('span', 'side-line');
-  box.append('(');
-  let numbered = true;
-  for (let node = first; node; node = node.children[0]) {
-    const number = node.color === 'w' ? `${fullmove(node.parent)}. ` : numbered ? `${fullmove(node.parent)}… ` : '';
-    box.append(moveButton(node, buttons, number + node.san));
-    numbered = false;
-    for (const side of node.children.slice(1)) {
-      box.append(' ', sideLine(side, buttons));
-      numbered = true;
-    }
-  }
-  box.append(')');
-  return box;
-}
-
-// The whole list, rebuilt when the record changes; `buttons` maps each button to its node.
+// The whole list, rebuilt when the record changes; `buttons` maps each button to its node. The
+// game's moves stand in rows of a move number and two moves; its side lines, and the side lines
+// inside them, follow the move they stand for in one paragraph each, as PGN writes them, so
+// that no depth of nesting makes a deeper page.
 export function drawMoves(line, buttons) {
   const list = $('moves');
   list.replaceChildren();
   buttons.clear();
   if (!line.root.children.length) return list.append(element('li', 'empty', 'No moves yet'));
-  let row = null;
-  for (let at = line.root; at.children.length; at = at.children[0]) {
-    const [main, ...sides] = at.children;
-    if (!row || main.color === 'w') {
-      row = element('li');
-      row.append(element('span', 'number', `${fullmove(at)}.`));
-      if (main.color === 'b') row.append(element('span', 'number', '…'));
-      list.append(row);
+  if (commentWords(line.root.comment)) list.append(element('li', 'comment', commentWords(line.root.comment)));
+  let row = null;    // the game's row being filled
+  let side = null;   // the paragraph of side lines being filled
+  for (const step of walk(line.root)) {
+    if (step.open) {
+      if (!side) list.append(side = element('li', 'variations'));
+      else side.append(' ');
+      side.append('(');
+      row = null;
+    } else if (step.close) {
+      side.append(')');
+    } else if (step.depth > 0) {
+      const { node, number, numbered } = step;
+      const prefix = node.color === 'w' ? `${number}. ` : numbered ? `${number}… ` : '';
+      if (side.childNodes.length && !/[( ]$/.test(side.lastChild.textContent)) side.append(' ');
+      side.append(moveButton(node, buttons, prefix + node.san));
+      if (commentWords(node.comment)) side.append(' ', element('span', 'comment', commentWords(node.comment)));
+    } else {
+      const { node, number } = step;
+      side = null;
+      if (!row || node.color === 'w') {
+        list.append(row = element('li'));
+        row.append(element('span', 'number', `${number}.`));
+        if (node.color === 'b') row.append(element('span', 'number', '…'));
+      }
+      row.append(moveButton(node, buttons, node.san));
+      if (commentWords(node.comment)) {
+        list.append(element('li', 'comment', commentWords(node.comment)));
+        row = null;
+      }
     }
-    row.append(moveButton(main, buttons));
-    if (!sides.length) continue;
-    const variations = element('li', 'variations');
-    for (const side of sides) variations.append(sideLine(side, buttons), ' ');
-    list.append(variations);
-    row = null;
   }
 }
 
