@@ -9,6 +9,7 @@ import { parseArgs } from 'node:util';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+import { seededRandom } from '../../web/play/levels.js';
 import { startEngine } from '../../web/review/process-engine.js';
 import { searchPosition } from '../../web/review/review.js';
 
@@ -18,20 +19,8 @@ const ROOT = fileURLToPath(new URL('../../', import.meta.url));
 export const NATIVE = path.join(ROOT, 'build/release/quellark');
 const RANDOM_PLIES = 6;
 
-// A small seeded generator (mulberry32): the same numbers for a seed everywhere.
-function random(seed) {
-  let state = seed >>> 0;
-  return () => {
-    state = (state + 0x6d2b79f5) >>> 0;
-    let t = state;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
-
 async function playGame(engine, seed, { nodes, maxPlies }) {
-  const next = random(seed);
+  const next = seededRandom(seed);
   const chess = new Chess();
   const start = chess.fen();
   const moves = [];
