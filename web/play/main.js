@@ -6,7 +6,8 @@ import { createBoard } from './view/board.js';
 import { $, addLog, clearMessage, clearThinking, drawClocks, showInfo, showMessage } from './view/panels.js';
 import { drawPage, nodeOfButton } from './view/page.js';
 import { describeFailure, describeMode } from './words.js';
-import { START_FEN, readMove } from './rules.js';
+import { START_FEN } from './rules.js';
+import { readMove } from './move-input.js';
 import { followOtherTabs, loadGame, loadSettings, saveGame, saveSettings, setGameAside, snapshot } from './store.js';
 import { createConfirm } from './view/confirm.js';
 import { createSounds } from './sound.js';
@@ -171,11 +172,15 @@ $('moves').addEventListener('click', (event) => {
 // A move typed in the field by the board, played as if made on the board.
 $('move-form').addEventListener('submit', (event) => {
   event.preventDefault();
-  const move = readMove(ctrl.cursor.fen, $('move-input').value);
-  let problem = move.problem;
-  if (!problem && !ctrl.movable) problem = ctrl.playing && !ctrl.game.humanToMove ? 'it is not your move now' : 'go to the game\'s last position (End) to move';
-  if (!problem) problem = ctrl.userMove(move.from, move.to, move.promotion);
-  problemNext('move-problem', problem && `${problem[0].toUpperCase()}${problem.slice(1)}${/[.!?]$/.test(problem) ? '' : '.'}`);
+  let problem = null;
+  if (!ctrl.movable) {
+    problem = ctrl.cursor !== ctrl.game.last
+      ? 'The board shows an earlier position: press End (or ») to go back to the game, then type your move.'
+      : 'It is not your move now.';
+  }
+  const move = problem ? null : readMove(ctrl.cursor.fen, $('move-input').value);
+  problem ??= move.problem ?? ctrl.userMove(move.from, move.to, move.promotion);
+  problemNext('move-problem', problem);
   if (!problem) $('move-input').value = '';
 });
 $('move-input').addEventListener('input', () => problemNext('move-problem', null));
