@@ -19,10 +19,11 @@ export const GAME_WAIT = { timeout: 240_000 };
 // `engineModule` is a file served in place of the engine's module; `knobs` are put in
 // window.engineKnobs before the page runs; `init` is a function run in the page before its own
 // scripts; `ready` is the selector waited for (null: none); `browserArgs` are further Chromium
-// switches.
+// switches; `firstVisit`: 'start' presses Start on the first visit's choice of game, as a
+// person would to play with the form's defaults (White, 5+3, full strength), 'keep' leaves it.
 export async function openPage({
   isolation = true, width = 1280, height = 900, blocked = null, engineModule = null, knobs = null,
-  init = null, ready = undefined, browserArgs = [],
+  init = null, ready = undefined, browserArgs = [], firstVisit = 'start',
 } = {}) {
   await access(path.join(SITE, 'index.html')).catch(() => {
     throw new Error(`${SITE}/index.html is missing: build the site with scripts/build-web`);
@@ -59,6 +60,10 @@ export async function openPage({
   };
   try {
     await page.goto(server.url);
+    if (firstVisit === 'start') {
+      await page.waitForFunction(() => document.body.dataset.welcome !== undefined, WAIT);
+      if ((await data(page)).welcome === 'true') await page.click('#new-game');
+    }
     const selector = ready === undefined ? (blocked ? 'body[data-engine="error"]' : 'body[data-engine="idle"]') : ready;
     if (selector) await page.waitForSelector(selector, WAIT);
   } catch (error) {
