@@ -363,10 +363,11 @@ test('the board flips, and fits a phone screen', async () => {
 });
 
 test('an engine that cannot start is said plainly, and the board still works', async () => {
-  const { page, close } = await openPage({ blocked: /quellark-engine\.js$/ });
+  const { page, close } = await openPage({ blocked: /quellark-engine\.js$/, firstVisit: 'keep' });
   try {
     assert.match(await text(page, '#message'), /engine could not start/);
     assert.match(await text(page, '#engine-mode'), /not running/);
+    await page.click('#new-game');
     await waitForData(page, { phase: 'over', reason: 'engine-failure' });
     await clickMove(page, 'e2', 'e4');
     await waitForData(page, { phase: 'free', ply: 1 });

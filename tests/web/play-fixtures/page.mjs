@@ -168,6 +168,8 @@ export async function startGame(page, { color = 'w', clock = '5+3', minutes, inc
 export async function loadFen(page, fen) {
   await setField(page, '#fen-input', fen);
   await page.click('#load-fen');
+  // During a game Load FEN asks first; the helper answers yes.
+  if (await page.$eval('#leave-confirm', (node) => !node.hidden).catch(() => false)) await page.click('#leave-yes');
 }
 
 export async function uciLog(page) {
