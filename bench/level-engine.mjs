@@ -71,7 +71,7 @@ function positionFacts({ fen, moves }) {
   for (const text of moves.slice(goesOn ? last.moves.length : 0))
     board.move({ from: text.slice(0, 2), to: text.slice(2, 4), promotion: text[4] });
   last = { fen, moves, board };
-  return { legal: board.moves({ verbose: true }).map((move) => move.lan), turn: board.turn(), check: board.isCheck() };
+  return { legal: board.moves({ verbose: true }).map((move) => move.lan), turn: board.turn(), check: board.isCheck(), now: board.fen() };
 }
 
 async function main() {
@@ -118,7 +118,7 @@ async function main() {
       position = parsePosition(words);
     },
     go: async (words) => {
-      const { legal, turn, check } = positionFacts(position);
+      const { legal, turn, check, now } = positionFacts(position);
       if (!legal.length) {
         say(`info depth 1 score cp ${check ? -32000 : 0} pv`);
         say('bestmove a1a1');
@@ -136,7 +136,7 @@ async function main() {
         say(reply.text);
         return;
       }
-      const choice = await chooseMove({ ...position, legalMoves: legal, clock }, level, search, random);
+      const choice = await chooseMove({ ...position, legalMoves: legal, clock, position: now }, level, search, random);
       say(`info score cp ${choice.score} pv ${choice.pv.join(' ')}`);
       say(`bestmove ${choice.move}`);
     },

@@ -52,7 +52,7 @@ export async function opponentMove({ driver, level, fen, moves, before, clock, f
   };
   const legalMoves = new Chess(before).moves({ verbose: true }).map((move) => move.lan);
   try {
-    const chosen = await chooseMove({ fen, moves, legalMoves, clock: clock() }, level, search);
+    const chosen = await chooseMove({ fen, moves, legalMoves, clock: clock(), position: before }, level, search);
     if (refused) return { refused };
     if (chosen && scored.has(chosen.move)) {
       onInfo(`info depth ${scored.get(chosen.move)} time ${time} nodes ${nodes} score cp ${chosen.score} pv ${chosen.pv.join(' ')}`);
