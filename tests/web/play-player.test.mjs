@@ -18,6 +18,12 @@ test('a first visit starts with the choice of level, colour and clock; Start pla
     assert.equal(await page.evaluate(() => document.activeElement.id), 'level-select');
     assert.deepEqual(await gos(page), [], 'no game, so no engine move');
     await screenshot(page, 'first-visit');
+    // On a phone the choice comes right under the board's status, before the move list.
+    await page.setViewport({ width: 390, height: 844 });
+    const [form, moves] = await Promise.all(['#new-game-form', '#moves-panel'].map((selector) =>
+      page.$eval(selector, (node) => node.getBoundingClientRect().top)));
+    assert.ok(form < moves, `the New game form at ${form} px, the moves at ${moves} px`);
+    await page.setViewport({ width: 1280, height: 900 });
     await page.select('#level-select', '3');
     await startGame(page, { color: 'b', clock: '3+2' });
     await waitForData(page, { welcome: false, phase: 'playing', orientation: 'black', ply: 1 }, GAME_WAIT);
