@@ -55,6 +55,11 @@ async function load({ page, workerMarks }, url) {
   workerMarks.length = 0;
   await (url ? page.goto(url) : page.reload());
   await page.waitForSelector('body[data-engine="idle"]', WAIT);
+  // A first visit offers the choice of game: the form's defaults are taken, as a person would.
+  if ((await data(page)).welcome === 'true') {
+    await page.click('#new-game');
+    await waitForData(page, { phase: 'playing' });
+  }
 }
 
 // Waits until the newest worker of the page's registration has settled, and says how.
