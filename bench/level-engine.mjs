@@ -11,11 +11,14 @@
 // would in the full time (0.7 for the page's WebAssembly engine against the native one).
 // --seed N: the level's random choices repeat from game to game (default: Math.random).
 // The engine's name gets ", level N" added. Its answer to go is one info line with the score and
-// line of the move chosen, then the bestmove.
+// line of the move chosen, then the bestmove. As the engine itself does, it answers a go in a
+// position with no legal move with `bestmove a1a1`, and at full strength a go without the side to
+// move's clock searches until `stop`.
 import { createInterface } from 'node:readline';
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
+import { performance } from 'node:perf_hooks';
 import path from 'node:path';
 import { chooseMove, levelById, playerName, seededRandom } from '../web/play/levels.js';
 import { UciEngine } from '../tests/referee/uci_engine.mjs';
@@ -27,6 +30,8 @@ const START = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
 // Generous limits: a level's searches are short, and an engine past these has hung.
 const HANDSHAKE_MS = 60_000;
 const SEARCH_MARGIN_MS = 60_000;
+// A search without a clock ends only at `stop`: no deadline of its own (a day stands for none).
+const UNTIMED_MS = 86_400_000;
 
 // The engine's clock figures, scaled; 0 stays 0 and nothing else falls to 0, which would mean
 // no clock at all.
@@ -43,26 +48,30 @@ function parsePosition(words) {
   return { fen: head[0] === 'fen' ? head.slice(1).join(' ') : START, moves };
 }
 
-function parseClock(words) {
+// The go command's clock, or undefined when the side to move has none (a time of 0 is none, as
+// for the engine); the other side's time defaults to the mover's.
+function parseClock(words, turn) {
   const number = (name) => {
     const at = words.indexOf(name);
-    return at < 0 ? undefined : Number(words[at + 1]);
+    const value = at < 0 ? NaN : Number(words[at + 1]);
+    return value > 0 ? value : undefined;
   };
-  const clock = { wtime: number('wtime'), btime: number('btime'), winc: number('winc') ?? 0, binc: number('binc') ?? 0 };
-  return clock.wtime === undefined || clock.btime === undefined ? undefined : clock;
+  const own = number(turn === 'w' ? 'wtime' : 'btime');
+  if (own === undefined) return undefined;
+  return { wtime: number('wtime') ?? own, btime: number('btime') ?? own, winc: number('winc') ?? 0, binc: number('binc') ?? 0 };
 }
 
-// The legal moves of a position. A game's position lines grow by two moves at a time, and
+// The legal moves of a position, its side to move and whether it is in check. A game's position lines grow by two moves at a time, and
 // replaying hundreds of moves with chess.js at every go would cost tens of milliseconds of the
 // clock, so the board of the last position goes on from where it was.
 let last = { fen: null, moves: [], board: null };
-function legalMoves({ fen, moves }) {
+function positionFacts({ fen, moves }) {
   const goesOn = last.fen === fen && last.moves.length <= moves.length && last.moves.every((m, i) => m === moves[i]);
   const board = goesOn ? last.board : new Chess(fen);
   for (const text of moves.slice(goesOn ? last.moves.length : 0))
     board.move({ from: text.slice(0, 2), to: text.slice(2, 4), promotion: text[4] });
   last = { fen, moves, board };
-  return board.moves({ verbose: true }).map((move) => move.lan);
+  return { legal: board.moves({ verbose: true }).map((move) => move.lan), turn: board.turn(), check: board.isCheck(), now: board.fen() };
 }
 
 async function main() {
@@ -95,6 +104,7 @@ async function main() {
     return { bestmove: reply.bestmove === 'a1a1' ? null : reply.bestmove, score: reply.score ?? 0, pv: reply.pv ?? [] };
   };
   let position = { fen: START, moves: [] };
+  let untimed = false;  // a full-strength search without a clock runs, waiting for stop
 
   const commands = {
     uci: () => {
@@ -108,7 +118,25 @@ async function main() {
       position = parsePosition(words);
     },
     go: async (words) => {
-      const choice = await chooseMove({ ...position, legalMoves: legalMoves(position), clock: parseClock(words) }, level, search, random);
+      const { legal, turn, check, now } = positionFacts(position);
+      if (!legal.length) {
+        say(`info depth 1 score cp ${check ? -32000 : 0} pv`);
+        say('bestmove a1a1');
+        return;
+      }
+      const clock = parseClock(words, turn);
+      if (level.moveMs === null && !clock) {
+        // The engine's own search, its lines passed on as they come.
+        const { fen, moves } = position;
+        engine.send(`position fen ${fen}${moves.length ? ` moves ${moves.join(' ')}` : ''}`);
+        engine.send('go infinite');
+        untimed = true;
+        const reply = await engine.waitFor((line) => line.text.startsWith('bestmove'), performance.now() + UNTIMED_MS,
+          (line) => line.text.startsWith('info') && say(line.text)).catch(failed).finally(() => { untimed = false; });
+        say(reply.text);
+        return;
+      }
+      const choice = await chooseMove({ ...position, legalMoves: legal, clock, position: now }, level, search, random);
       say(`info score cp ${choice.score} pv ${choice.pv.join(' ')}`);
       say(`bestmove ${choice.move}`);
     },
@@ -119,6 +147,12 @@ async function main() {
   const input = createInterface({ input: process.stdin });
   input.on('line', (line) => {
     const [word, ...words] = line.trim().split(/\s+/);
+    // stop cannot wait its turn behind the search it ends; the level's own searches are short
+    // and end by themselves.
+    if (word === 'stop') {
+      if (untimed) engine.send('stop');
+      return;
+    }
     queue = queue.then(async () => {
       if (word === 'quit') {
         input.close();

@@ -1,7 +1,17 @@
 // The playing levels' choice of move, with a stand-in engine whose scores are set per move.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { LEVELS, FULL_STRENGTH, chooseMove, levelById, levelGo, moveWeights, playerName, seededRandom } from '../../web/play/levels.js';
+import { existsSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { webRequire } from './browser.mjs';
+import { UciEngine } from '../referee/uci_engine.mjs';
+import {
+  LEVELS, FULL_STRENGTH, KING_WALK_LOSS, chooseMove, kingWalks, levelById, levelGo, moveWeights, playerName, seededRandom,
+} from '../../web/play/levels.js';
+
+const { Chess } = webRequire('chess.js');
+const ENGINE = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../build/release/quellark');
 
 // White to move after 1. e4 e5 2. Nf3 Nc6 3. Bc4 Nf6; the scores are made up, each move's as the
 // opponent's search would give it after that move (so lower is better for White).
@@ -165,4 +175,62 @@ test('the side to move follows from the FEN and the moves played from it', async
   const start = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
   await chooseMove({ fen: start, moves: ['e2e4'], legalMoves: ['e7e5'], clock }, LEVELS.find((l) => l.moveMs > 5), search);
   assert.deepEqual(calls, [{ positionLine: `position fen ${start} moves e2e4`, goLine: 'go wtime 151 btime 151 movestogo 30' }]);
+});
+
+test('a king step without a reason is one a choosing level counts as a loss: not castling, not out of check, not without queens', async () => {
+  for (const [position, walks] of [
+    [FEN, ['e1e2', 'e1f1']],
+    ['rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2', ['e1e2']],
+    ['rnb1kbnr/pppp1ppp/8/4p3/4PP1q/8/PPPP2PP/RNBQKBNR w KQkq - 1 3', []],   // in check: the king may have to go
+    ['4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1', []],                                  // no queens: an endgame's king walks
+  ]) assert.deepEqual([...kingWalks(position)].sort(), walks, position);
+  // A king step the search scores best still costs KING_WALK_LOSS, so another move comes first.
+  const scores = { ...REPLY_SCORES, e1f1: -60 };
+  const engine = fakeEngine(scores);
+  const counts = {};
+  const random = seededRandom(5);
+  for (let i = 0; i < 200; i++) {
+    const { move } = await chooseMove({ ...game, legalMoves: [...legalMoves, 'e1f1'], position: FEN }, choosing[1], engine.search, random);
+    counts[move] = (counts[move] ?? 0) + 1;
+  }
+  assert.ok((counts.e1f1 ?? 0) < 200 * Math.exp(-(KING_WALK_LOSS - 20) / choosing[1].temperature) * 3, `e1f1 ${counts.e1f1} times`);
+  assert.ok((counts.e1f1 ?? 0) < counts.e1g1 / 4, 'far less often than castling, which the search scores a little lower');
+});
+
+// Games of a level against level 5 with the native engine as their search, each seeded.
+async function kingStepsInOpenings(levelId, games, moves) {
+  const engine = new UciEngine(ENGINE, 'engine');
+  engine.start();
+  await engine.handshake(60_000);
+  const search = async (positionLine, goLine) => {
+    const reply = await engine.think(positionLine, goLine, 60_000);
+    return { bestmove: reply.bestmove === 'a1a1' ? null : reply.bestmove, score: reply.score ?? 0, pv: reply.pv ?? [] };
+  };
+  const start = new Chess().fen();
+  const steps = [];
+  for (let g = 0; g < games; g++) {
+    const random = seededRandom(1000 + g);
+    const board = new Chess();
+    const played = [];
+    for (let ply = 0; ply < 2 * moves && !board.isGameOver(); ply++) {
+      const level = levelById(ply % 2 === g % 2 ? levelId : 5);
+      const position = board.fen();
+      const walks = kingWalks(position);
+      const legal = board.moves({ verbose: true }).map((move) => move.lan);
+      const { move } = await chooseMove({ fen: start, moves: played, legalMoves: legal, position }, level, search, random);
+      if (level.id === levelId && walks.has(move)) steps.push(`game ${g}: ${board.moveNumber()}. ${move}`);
+      board.move({ from: move.slice(0, 2), to: move.slice(2, 4), promotion: move[4] });
+      played.push(move);
+    }
+  }
+  await engine.quit(60_000);
+  return steps;
+}
+
+test('levels 1 and 2 keep their king at home in the opening, in seeded games', { skip: !existsSync(ENGINE) && 'build/release/quellark is not built' }, async () => {
+  // 16 games of 12 moves each; before the king's steps cost anything, level 1 made 8 and level 2 5.
+  for (const [levelId, most] of [[1, 2], [2, 1]]) {
+    const steps = await kingStepsInOpenings(levelId, 16, 12);
+    assert.ok(steps.length <= most, `level ${levelId}: ${steps.length} king steps in 192 moves: ${steps.join(', ')}`);
+  }
 });

@@ -102,13 +102,15 @@ test('a custom clock the browser restores empty is replaced, and the board takes
       }
     }).observe(document, { childList: true, subtree: true });
   };
-  const { page, errors, close } = await openPage({ init: restore });
+  const { page, errors, close } = await openPage({ init: restore, firstVisit: 'keep' });
   try {
     assert.equal(await page.$eval('#custom-minutes', (node) => node.dataset.restored), 'yes');
     assert.match(await text(page, '#message'), /custom clock in the form could not be used/);
+    await page.click('#new-game');
+    await waitForData(page, { phase: 'playing' });
     await clickMove(page, 'e2', 'e4');
     await waitForData(page, { ply: 2 }, GAME_WAIT);
-    assert.match((await uciLog(page)).find((line) => line.startsWith('> go')), /wtime 300000 btime 300000 winc 3000/);
+    assert.match(await page.$eval('#pgn-output', (node) => node.value), /\[TimeControl "300\+3"\]/);
     assert.deepEqual(errors, []);
   } finally {
     await close();
@@ -242,8 +244,11 @@ test('an engine that does not start or does not answer stop ends in a message, n
   }
   const { page, close } = await openPage({ engineModule: WRAPPED });
   try {
+    // The engine's second move at 15+10 takes many seconds (its first is short).
     await startGame(page, { color: 'w', clock: '15+10' });
     await clickMove(page, 'e2', 'e4');
+    await waitForData(page, { ply: 2, engine: 'idle' }, GAME_WAIT);
+    await clickMove(page, 'd2', 'd4');
     await waitForData(page, { engine: 'thinking' });
     await page.evaluate(() => { window.engineKnobs = { ignoreStop: true }; });
     await page.click('#takeback');
@@ -256,7 +261,7 @@ test('an engine that does not start or does not answer stop ends in a message, n
 });
 
 test('words a player understands: the engine\'s failure with its detail behind a click, and a page opened as a file', async () => {
-  const { page, close } = await openPage({ blocked: /quellark-engine\.js$/ });
+  const { page, close } = await openPage({ blocked: /quellark-engine\.js$/, firstVisit: 'keep' });
   try {
     const message = await text(page, '#message .message-text');
     assert.match(message, /engine could not start or stopped working/);

@@ -24,12 +24,15 @@ test('abort works until both sides have moved, and ends the game without a resul
   }
 });
 
-test('a draw offer is accepted when the engine does not judge itself better, declined when it does', async () => {
+test('a draw offer is accepted only past the opening and when the engine stands worse', async () => {
   const { page, close } = await openPage();
   try {
-    for (const { fen, move, accepted } of [
-      { fen: '4k3/8/8/8/8/8/3Q4/4K3 w - - 0 1', move: ['e1', 'f1'], accepted: true },    // a queen down for it
-      { fen: '4k3/3q4/8/8/8/8/8/4K3 w - - 0 1', move: ['e1', 'f1'], accepted: false },   // a queen up for it
+    for (const { fen, move, answer } of [
+      { fen: '4k3/8/8/8/8/8/3Q4/4K3 w - - 0 30', move: ['e1', 'f1'], answer: 'accepted' },   // a queen down for it
+      { fen: '4k3/3q4/8/8/8/8/8/4K3 w - - 0 30', move: ['e1', 'f1'], answer: /it does not stand worse \(\+\d+\.\d\d for it\)/ },
+      { fen: '4k3/8/8/8/8/8/3Q4/4K3 w - - 0 5', move: ['e1', 'f1'], answer: /too early in the game \(it considers a draw from move 20 on\)/ },
+      // 1. e4 e6, about even: never a draw so soon.
+      { fen: 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1', move: ['e2', 'e4'], answer: /too early in the game/ },
     ]) {
       await loadFen(page, fen);
       await waitForData(page, { fen });
@@ -37,12 +40,13 @@ test('a draw offer is accepted when the engine does not judge itself better, dec
       await clickMove(page, ...move);
       await waitForData(page, { ply: 2 }, GAME_WAIT);
       await page.click('#offer-draw');
-      if (accepted) {
+      if (answer === 'accepted') {
         await waitForData(page, { phase: 'over', reason: 'agreement', result: '1/2-1/2' });
         assert.match(await text(page, '#status'), /Draw agreed/);
       } else {
         await page.waitForSelector('#message:not([hidden])', WAIT);
-        assert.match(await text(page, '#message'), /Quellark declines the draw: it judges its side better \(\+\d+\.\d\d for it\)/);
+        assert.match(await text(page, '#message'), /^Quellark declines the draw: /);
+        assert.match(await text(page, '#message'), answer);
         assert.equal((await data(page)).phase, 'playing');
       }
     }

@@ -6,7 +6,7 @@ import { access, appendFile, cp, mkdtemp, readFile, rm, writeFile } from 'node:f
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { launchBrowser } from './browser.mjs';
-import { Chess, GAME_WAIT, SITE, WAIT, data, playMove, screenshot, waitForData, test } from './play-fixtures/page.mjs';
+import { Chess, GAME_WAIT, SITE, WAIT, data, playMove, screenshot, text, waitForData, test } from './play-fixtures/page.mjs';
 import { startServer } from '../../web/serve.mjs';
 import { writeServiceWorker } from '../../web/play/precache.mjs';
 
@@ -54,6 +54,11 @@ async function load({ page, workerMarks }, url) {
   workerMarks.length = 0;
   await (url ? page.goto(url) : page.reload());
   await page.waitForSelector('body[data-engine="idle"]', WAIT);
+  // A first visit offers the choice of game: the form's defaults are taken, as a person would.
+  if ((await data(page)).welcome === 'true') {
+    await page.click('#new-game');
+    await waitForData(page, { phase: 'playing' });
+  }
 }
 
 // Waits until the newest worker of the page's registration has settled, and says how.
@@ -63,9 +68,9 @@ async function settledUpdate(page) {
     await registration.update().catch(() => {});
     const worker = registration.installing ?? registration.waiting;
     if (worker) {
-      // A worker left waiting stays 'installed'.
+      // A new worker waits, 'installed', until the page asks it to take over.
       await new Promise((resolve) => {
-        const check = () => ['activated', 'redundant'].includes(worker.state) && resolve();
+        const check = () => ['installed', 'activated', 'redundant'].includes(worker.state) && resolve();
         worker.addEventListener('statechange', check);
         setTimeout(resolve, 60_000);
         check();
@@ -100,8 +105,13 @@ test('on a plain host the first visit runs in the fallback mode; later ones are 
   let now = await shown(host);
   assert.equal(now.isolated, false);
   assert.equal(now.mode, 'fallback');
-  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, WAIT);
+  // The worker holds the site but takes over no page that was loaded without it.
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.waitForFunction(() => /Reload the page for full speed/.test(document.getElementById('engine-mode').textContent), WAIT);
   assert.equal((await data(page)).mode, 'fallback', 'no reload by itself');
+  assert.equal(await page.evaluate(() => navigator.serviceWorker.controller), null);
+  assert.doesNotMatch(await text(page, '#engine-mode'), /serve\.mjs|node /, 'nothing a player cannot do');
+  await screenshot(page, 'offline-first-visit');
   // Chromium's own judgement of the manifest, its icons and the worker.
   const devtools = await page.createCDPSession();
   assert.deepEqual((await devtools.send('Page.getAppManifest')).errors, []);
@@ -136,15 +146,26 @@ test('a new version of the site takes over whole; one that is half uploaded is r
   const host = await plainHost(t);
   const { scratch, root, server, page, errors } = host;
   await load(host, server.url);
-  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, WAIT);
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await load(host);
   const [first] = (await shown(host)).caches;
+  assert.equal(await page.$eval('#update-notice', (node) => node.hidden), true, 'nothing new yet');
 
-  // The host gets version 2, all its files at once.
+  // The host gets version 2, all its files at once. It waits while this page is open, even
+  // across a reload, and the page offers it.
   const second = await release(path.join(scratch, 'v2'), '2');
   await cp(path.join(scratch, 'v2'), root, { recursive: true });
-  assert.equal(await settledUpdate(page), 'activated');
+  assert.equal(await settledUpdate(page), 'installed');
+  await page.waitForSelector('#update-notice:not([hidden])', WAIT);
   await load(host);
   let now = await shown(host);
+  assert.deepEqual([now.pageMark, now.engineMark, now.workerMark, now.caches.length], [null, null, null, 2], 'version 1 whole');
+  await page.waitForSelector('#update-notice:not([hidden])', WAIT);
+  await screenshot(page, 'offline-update-ready');
+  await Promise.all([page.waitForNavigation(WAIT), page.click('#update-reload')]);
+  host.workerMarks.length = 0;
+  await page.waitForSelector('body[data-engine="idle"]', WAIT);
+  now = await shown(host);
   assert.deepEqual(
     [now.pageMark, now.engineMark, now.workerMark, now.isolated, now.mode, now.caches],
     ['2', '2', '2', true, 'shared', [first.replace(/\S+$/, second)]],
@@ -161,12 +182,68 @@ test('a new version of the site takes over whole; one that is half uploaded is r
   assert.deepEqual([now.pageMark, now.engineMark, now.workerMark, now.caches.length], ['2', '2', '2', 1]);
   await engineAnswers(page);
 
-  // With the rest of version 3 in place, it takes over.
+  // With the rest of version 3 in place, it takes over when asked.
   await cp(path.join(scratch, 'v3'), root, { recursive: true });
-  assert.equal(await settledUpdate(page), 'activated');
-  await load(host);
+  assert.equal(await settledUpdate(page), 'installed');
+  await page.waitForSelector('#update-notice:not([hidden])', WAIT);
+  host.workerMarks.length = 0;
+  await Promise.all([page.waitForNavigation(WAIT), page.click('#update-reload')]);
+  await page.waitForSelector('body[data-engine="idle"]', WAIT);
   now = await shown(host);
   assert.deepEqual([now.pageMark, now.engineMark, now.workerMark, now.caches], ['3', '3', '3', [first.replace(/\S+$/, third)]]);
   await screenshot(page, 'offline-update');
   assert.deepEqual(errors, []);
+});
+
+// The files the open page's worker keeps: [name of its cache, ...] and a way to remove one.
+const dropKept = (page, file) => page.evaluate(async (file) => {
+  const [name] = await caches.keys();
+  await (await caches.open(name)).delete(new URL(file, location.href).href);
+}, file);
+
+test('a page load gets one version whole even when the kept copy of a file or all of them are gone', { timeout: 300_000 }, async (t) => {
+  const host = await plainHost(t);
+  const { scratch, root, server, page, errors } = host;
+  await load(host, server.url);
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await load(host);
+  const kept = (await shown(host)).caches;
+
+  // The engine's script is gone from the cache while the host still has this version: it is
+  // fetched again, checked against this version's hash.
+  await dropKept(page, 'engine/quellark-engine.js');
+  await load(host);
+  let now = await shown(host);
+  assert.deepEqual([now.isolated, now.mode, now.engineMark, now.caches], [true, 'shared', null, kept]);
+  await engineAnswers(page);
+
+  // The host has moved on to version 2 (whose worker waits): a file missing from version 1's
+  // cache is not taken from version 2.
+  await release(path.join(scratch, 'v2'), '2');
+  await cp(path.join(scratch, 'v2'), root, { recursive: true });
+  await dropKept(page, 'engine/quellark-engine.js');
+  await page.reload();
+  // Without its engine script, the page says its engine is not running rather than run another's.
+  await page.waitForSelector('body[data-engine="error"]', WAIT);
+  const fetched = await page.evaluate(async () => {
+    const response = await fetch('engine/quellark-engine.js');
+    return { status: response.status, body: await response.text() };
+  });
+  assert.equal(fetched.status, 503);
+  assert.doesNotMatch(fetched.body, /siteMark/);
+  assert.equal(await page.$('meta[name="site-mark"]'), null, 'the page itself is still version 1');
+
+  // Version 1's cache is deleted outright: serving from it must not make it again, empty. The
+  // version cannot be served any more, so the waiting one takes over and the next load is it.
+  assert.equal(await settledUpdate(page), 'installed');
+  await page.evaluate(async (name) => caches.delete(name), kept[0]);
+  const refused = await page.reload();
+  assert.equal(refused.status(), 503);
+  now = await page.evaluate(async () => caches.keys());
+  assert.equal(now.includes(kept[0]), false, `caches now: ${now.join(', ')}`);
+  await page.waitForFunction(async () => (await navigator.serviceWorker.getRegistration())?.waiting === null, WAIT);
+  await load(host);
+  const whole = await shown(host);
+  assert.deepEqual([whole.pageMark, whole.engineMark, whole.workerMark, whole.mode], ['2', '2', '2', 'shared']);
+  assert.deepEqual(errors.filter((message) => !/quellark-engine\.js/.test(message)), []);
 });

@@ -39,7 +39,7 @@ test('the page opens ready for a first move as White, and plays the engine\'s an
     await waitForData(page, { ply: 2 }, GAME_WAIT);
     const log = await uciLog(page);
     assert.ok(log.includes('> position fen ' + START + ' moves e2e4'));
-    assert.ok(log.includes('> go wtime 300000 btime 300000 winc 3000 binc 3000'), 'the first move is not timed');
+    assert.ok(log.includes('> go wtime 60000 btime 60000 winc 0 binc 0'), 'the first move is untimed, on a short budget');
     assert.deepEqual(errors, []);
     assert.deepEqual(outside, []);
   } finally {
@@ -50,16 +50,22 @@ test('the page opens ready for a first move as White, and plays the engine\'s an
 test('take back while the engine thinks stops it first and drops its move; after its answer it takes both back', async () => {
   const { page, errors, close } = await openPage();
   try {
-    // At 15+10 the engine thinks for many seconds: the take back surely comes during its thought.
+    // At 15+10 the engine's second move takes many seconds (its first is short): the take back
+    // surely comes during its thought.
     await startGame(page, { color: 'w', clock: '15+10' });
     await clickMove(page, 'e2', 'e4');
+    await waitForData(page, { ply: 2, engine: 'idle' }, GAME_WAIT);
+    const answered = (await data(page)).fen;
+    const before = (await uciLog(page)).length;
+    await clickMove(page, 'd2', 'd4');
     await waitForData(page, { engine: 'thinking' });
-    await page.waitForSelector('#score[data-depth]', WAIT);
+    await waitForLog(page, /^< info depth 2 /, before);
     await page.click('#takeback');
-    await waitForData(page, { ply: 0, engine: 'idle', phase: 'playing', fen: START });
-    assertStoppedAfter(await uciLog(page), '> go wtime 900000 btime 900000 winc 10000 binc 10000');
-    assert.equal(await page.$$eval('#moves button', (buttons) => buttons.length), 0);
-    assert.equal(await text(page, '#status'), 'You play White: make your first move');
+    await waitForData(page, { ply: 2, engine: 'idle', phase: 'playing', fen: answered });
+    const log = await uciLog(page);
+    assertStoppedAfter(log, log.findLast((line) => line.startsWith('> go ')));
+    assert.equal(await page.$$eval('#moves button', (buttons) => buttons.length), 2);
+    assert.equal(await text(page, '#status'), 'Your move');
 
     // After the engine has answered, a take back removes its move and the person's.
     await startGame(page, { color: 'w', clock: '1+0' });
@@ -357,10 +363,11 @@ test('the board flips, and fits a phone screen', async () => {
 });
 
 test('an engine that cannot start is said plainly, and the board still works', async () => {
-  const { page, close } = await openPage({ blocked: /quellark-engine\.js$/ });
+  const { page, close } = await openPage({ blocked: /quellark-engine\.js$/, firstVisit: 'keep' });
   try {
     assert.match(await text(page, '#message'), /engine could not start/);
     assert.match(await text(page, '#engine-mode'), /not running/);
+    await page.click('#new-game');
     await waitForData(page, { phase: 'over', reason: 'engine-failure' });
     await clickMove(page, 'e2', 'e4');
     await waitForData(page, { phase: 'free', ply: 1 });

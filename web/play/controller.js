@@ -28,7 +28,8 @@ export class Controller {
   onRecordChange = () => {};
   onOrientation = () => {};  // a game turned the board to its player
   engine = { state: 'starting', failure: null };
-  showThinking = false;  // the engine's line during a game below full strength
+  showThinking = false;  // the engine's thinking shown during a game
+  welcome = false;       // a first visit, until the person starts a game or sets up a position
 
   // `board`: the board view; `redraw()`: draws the page at the next frame; `tick()`: draws the
   // clocks; `thinking`: { clear(), info(line, fen) } of the engine panel; `sound(kind)`: plays

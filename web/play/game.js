@@ -5,12 +5,13 @@
 // side's clock runs.
 import { GameClock, pgnClock } from './clock.js';
 import { COLOR_NAME, OTHER, canMate } from './rules.js';
-import { FULL_STRENGTH } from './levels.js';
 import { opponentMove } from './opponent.js';
 import { moveFromUci, parseInfo } from './uci.js';
 import { Chess } from 'chess.js';
 
 const winning = (color) => (color === 'w' ? '1-0' : '0-1');
+// A draw offer is taken only past the opening: the game's position at this move number or later.
+export const DRAW_FROM_MOVE = 20;
 
 export class Game {
   phase = 'playing';  // then 'over'
@@ -37,11 +38,28 @@ export class Game {
   get turn() { return this.last.fen.split(' ')[1]; }
   get humanToMove() { return this.phase === 'playing' && this.turn === this.humanColor && !this.takingBack; }
 
-  // Below full strength the engine's line is shown only when the person asks for it
-  // (`showThinking()`), and never at the levels that pick among scored moves.
+  // During play the engine's thinking, which names the person's best reply, shows only when the
+  // person asks for it (`showThinking()`), at every level; after the game it shows.
   get thinkingShown() {
-    if (this.level.temperature !== null) return false;
-    return this.level.id === FULL_STRENGTH || this.showThinking();
+    return this.phase !== 'playing' || this.showThinking();
+  }
+
+  #thinkingOnPanel = null;
+  #lastThinking = null;  // the last line of the engine's thinking, { text, fen }, shown or not
+
+  #think(text, fen) {
+    this.#lastThinking = { text, fen };
+    this.#thinkingOnPanel = this.thinkingShown;
+    if (this.#thinkingOnPanel) this.panel.info(text, fen);
+  }
+
+  // Puts the panel in line with thinkingShown: cleared when hidden, the last line when shown.
+  refreshThinking() {
+    const shown = this.thinkingShown;
+    if (shown === this.#thinkingOnPanel) return;
+    this.#thinkingOnPanel = shown;
+    this.panel.clear();
+    if (shown && this.#lastThinking) this.panel.info(this.#lastThinking.text, this.#lastThinking.fen);
   }
 
   // A stored game goes on as it stood: its clocks and their times after each move, its outcome,
@@ -114,14 +132,14 @@ export class Game {
     await this.ready;
     if (stale()) return;
     const answer = await opponentMove({
-      driver: this.driver, level: this.level, fen: this.line.startFen,
+      driver: this.driver, level: this.level, fen: this.line.startFen, firstMove: !this.hasMoved(this.engineColor),
       moves: this.line.pathTo(before).map((node) => node.uci), before: before.fen,
       clock: () => this.#clockNow(),
       // The engine's clock starts as its go is sent, with the times of that moment.
       onGo: () => this.#startClock(this.engineColor),
       onInfo: (text) => {
         this.lastScore = parseInfo(text)?.score ?? this.lastScore;
-        if (this.thinkingShown) this.panel.info(text, before.fen);
+        this.#think(text, before.fen);
       },
     });
     if (stale()) return;
@@ -173,13 +191,17 @@ export class Game {
     if (this.canAbort) this.#finish({ result: '*', reason: 'aborted', termination: 'abandoned', text: 'Game aborted' });
   }
 
-  // The page answers a draw offer for the engine: accepted when the engine's last score does not
-  // judge its own side better. Returns the answer in words, or null outside a game.
+  // The page answers a draw offer for the engine: accepted from move DRAW_FROM_MOVE on, when the
+  // engine's last score of the game is below zero for it. Returns the answer in words, or null.
   offerDraw() {
     if (this.phase !== 'playing') return null;
+    if (Number(this.last.fen.split(' ')[5]) < DRAW_FROM_MOVE) {
+      return `Quellark declines the draw: it is too early in the game (it considers a draw from move ${DRAW_FROM_MOVE} on).`;
+    }
     if (this.lastScore === null) return 'Quellark declines the draw: it has not judged this game yet.';
-    if (this.lastScore > 0) {
-      return `Quellark declines the draw: it judges its side better (+${(this.lastScore / 100).toFixed(2)} for it).`;
+    if (this.lastScore >= 0) {
+      const score = (this.lastScore / 100).toFixed(2);
+      return `Quellark declines the draw: it does not stand worse (${this.lastScore > 0 ? '+' : ''}${score} for it).`;
     }
     this.#finish({ result: '1/2-1/2', reason: 'agreement', termination: 'normal', text: 'Draw agreed: Quellark accepted your offer' });
     return null;
@@ -208,6 +230,7 @@ export class Game {
     const last = this.last;
     last.comment = last.comment ? `${last.comment} ${outcome.text}` : outcome.text;
     this.clock.stop();
+    this.refreshThinking();
     if (this.thinking || this.takingBack) {
       this.thinking = this.takingBack = false;
       this.driver.stop();

@@ -26,10 +26,12 @@
 // A clock is { wtime, btime, winc, binc } in milliseconds, the time left as the game's clocks
 // stand when the engine is to move.
 //
-// chooseMove({ fen, moves, legalMoves, clock }, level, search, random) resolves with
+// chooseMove({ fen, moves, legalMoves, clock, position }, level, search, random) resolves with
 // { move, score, pv } or with null when a search resolved with null (stopped or superseded):
 //   fen, moves    the position: a FEN and the coordinate moves played from it (the game's start
 //                 position and all its moves, so that the engine sees repetitions)
+//   position      optional: the FEN of the position reached, to move in; the choosing levels need
+//                 it to keep their king at home (see below)
 //   legalMoves    the legal moves there in coordinate notation ("e2e4", "e7e8q"); not empty
 //   clock         as above; needed at full strength, optional elsewhere
 //   search(positionLine, goLine, { fen, moves })   async, the caller's engine: positionLine is
@@ -63,13 +65,22 @@
 // no level misses a mate that its search sees, nor walks into one it sees). A
 // move losing maxLoss or more is never played (the best move loses nothing, so one is always
 // left): the middle levels do not throw away a queen at random, only the lowest one does, rarely.
+// A weak player errs by missing what the pieces threaten, not by moving at random: a short search
+// scores many aimless moves about alike, and among them the king's steps, which a player does not
+// make without a reason. So with the queens on the board a king move that is neither castling nor
+// out of check counts KING_WALK_LOSS more than its search says (then the least loss counts as 0).
 // With under HURRY_MS left it plays the engine's 1 ms move instead, not to lose on time.
+
+import { Chess } from 'chess.js';
 
 // A level's own clock is stated as this many moves in this many times the move's time.
 const MOVES_TO_GO = 30;
 // Scoring every move takes some dozens of short searches: too many with less time than this left.
 const HURRY_MS = 2000;
 const QUICK = { moveMs: 1 };
+// What a choosing level counts a king's step without a reason as losing, in centipawns, on top of
+// what its search says: about a minor piece.
+export const KING_WALK_LOSS = 300;
 
 // rating and ratingError from the calibration table (bench/calibrate-levels.mjs, README: Levels):
 // Stockfish's UCI_Elo scale at 10+0.1, with the times scaled to the page's WebAssembly engine.
@@ -154,7 +165,16 @@ export function moveWeights(candidates, level) {
   return weights.map((w) => w / total);
 }
 
-export async function chooseMove({ fen, moves = [], legalMoves, clock }, level, search, random = Math.random) {
+// The legal moves of `position` that walk the king for no reason: not castling, not out of check,
+// with a queen still on the board.
+export function kingWalks(position) {
+  const board = new Chess(position);
+  if (board.inCheck() || !/q/i.test(position.split(' ')[0])) return new Set();
+  return new Set(board.moves({ verbose: true })
+    .filter((move) => move.piece === 'k' && !move.flags.includes('k') && !move.flags.includes('q')).map((move) => move.lan));
+}
+
+export async function chooseMove({ fen, moves = [], legalMoves, clock, position }, level, search, random = Math.random) {
   if (!legalMoves?.length) throw new Error('there is no legal move to choose');
   const turn = sideToMove(fen, moves);
   const hurried = clock && (turn === 'w' ? clock.wtime : clock.btime) < HURRY_MS;
@@ -178,7 +198,10 @@ export async function chooseMove({ fen, moves = [], legalMoves, clock }, level, 
   // Unclamped, so that far ahead a level still tells winning more from winning less and finishes
   // the game rather than wandering.
   const best = Math.max(...candidates.map((c) => c.score));
-  for (const c of candidates) c.loss = best - c.score;
+  const walks = position ? kingWalks(position) : new Set();
+  for (const c of candidates) c.loss = best - c.score + (walks.has(c.move) ? KING_WALK_LOSS : 0);
+  const least = Math.min(...candidates.map((c) => c.loss));
+  for (const c of candidates) c.loss -= least;
   const weights = moveWeights(candidates, level);
   let r = random();
   let chosen = candidates.findLast((_, i) => weights[i] > 0);

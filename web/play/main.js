@@ -7,7 +7,8 @@ import { $, addLog, clearMessage, clearThinking, drawClocks, showInfo, showMessa
 import { drawPage, nodeOfButton } from './view/page.js';
 import { graphPly } from './view/review.js';
 import { describeFailure, describeMode } from './words.js';
-import { START_FEN, readMove } from './rules.js';
+import { OTHER, START_FEN } from './rules.js';
+import { readMove } from './move-input.js';
 import { followOtherTabs, loadGame, loadSettings, saveGame, saveSettings, setGameAside, snapshot } from './store.js';
 import { createConfirm } from './view/confirm.js';
 import { createSounds } from './sound.js';
@@ -39,6 +40,7 @@ const board = createBoard({
   dialog: $('promotion'),
   onMove: (from, to, promotion) => {
     clearMessage();
+    ctrl.welcome = false;
     const refusal = ctrl.userMove(from, to, promotion);
     if (refusal) showMessage(refusal, { kind: 'note' });
   },
@@ -67,6 +69,13 @@ driver.started.then(() => {
   ctrl.engine.state = 'idle';
   document.body.dataset.mode = driver.mode;
   $('engine-mode').replaceChildren(describeMode(driver.mode, driver.modeReason));
+  // A first visit to a host without the isolation headers: the service worker gives full speed
+  // from the next load on, once it holds the site.
+  const worker = navigator.serviceWorker;
+  if (driver.mode === 'fallback' && worker && window.isSecureContext && !worker.controller) {
+    $('engine-mode').replaceChildren(describeMode(driver.mode, driver.modeReason, 'soon'));
+    worker.ready.then(() => $('engine-mode').replaceChildren(describeMode(driver.mode, driver.modeReason, 'now')));
+  }
   redraw();
 }, () => {});
 
@@ -82,9 +91,21 @@ function startGame() {
   if (asked.problem) return showMessage(`This clock cannot be used: ${asked.problem}.`);
   unlessPlaying($('new-game'), 'Yes, start a new game', () => {
     clearMessage();
+    ctrl.welcome = false;
     ctrl.newGame(readForm(ctrl.cursor.fen));
   });
 }
+
+// The finished game's opponent, clock and start position again, with the colours swapped.
+function rematch() {
+  const { game } = ctrl;
+  if (game?.phase !== 'over') return;
+  clearMessage();
+  ctrl.newGame({ fen: game.line.startFen, humanColor: OTHER[game.humanColor], timeControl: game.timeControl, level: game.level });
+}
+
+// After the page has drawn the change: the focus goes where the person would go next.
+const focusAfterDraw = (id) => requestAnimationFrame(() => $(id).focus());
 
 const storeSettings = () => saveSettings(formSettings(ctrl.orientation));
 setUpForm(storeSettings);
@@ -99,6 +120,7 @@ function loadFen() {
   problemNext('fen-problem', read.problem && `This position cannot be set up: ${read.problem}. Nothing was changed.`);
   if (read.problem) return;
   unlessPlaying($('load-fen'), 'Yes, set up this position', () => {
+    ctrl.welcome = false;
     read.load();
     clearMessage();
   });
@@ -109,6 +131,7 @@ function loadPgn() {
   problemNext('pgn-problem', read.problem && `This PGN cannot be read: ${read.problem}. Nothing was changed.`);
   if (read.problem) return;
   unlessPlaying($('load-pgn'), 'Yes, load this game', () => {
+    ctrl.welcome = false;
     read.load();
     clearMessage();
   });
@@ -132,10 +155,16 @@ $('offer-draw').addEventListener('click', () => {
   const refusal = ctrl.game?.offerDraw();
   if (refusal) showMessage(refusal, { kind: 'note' });
 });
-$('resign-yes').addEventListener('click', () => { $('resign-confirm').hidden = true; ctrl.game?.resign(); });
-$('resign-no').addEventListener('click', () => { $('resign-confirm').hidden = true; });
+$('resign-yes').addEventListener('click', () => {
+  $('resign-confirm').hidden = true;
+  ctrl.game?.resign();
+  focusAfterDraw('rematch');
+});
+$('resign-no').addEventListener('click', () => { $('resign-confirm').hidden = true; $('resign').focus(); });
+$('rematch').addEventListener('click', rematch);
 $('show-thinking').addEventListener('change', () => {
   ctrl.showThinking = $('show-thinking').checked;
+  ctrl.game?.refreshThinking();
   storeSettings();
   redraw();
 });
@@ -165,11 +194,15 @@ $('moves').addEventListener('click', (event) => {
 // A move typed in the field by the board, played as if made on the board.
 $('move-form').addEventListener('submit', (event) => {
   event.preventDefault();
-  const move = readMove(ctrl.cursor.fen, $('move-input').value);
-  let problem = move.problem;
-  if (!problem && !ctrl.movable) problem = ctrl.playing && !ctrl.game.humanToMove ? 'it is not your move now' : 'go to the game\'s last position (End) to move';
-  if (!problem) problem = ctrl.userMove(move.from, move.to, move.promotion);
-  problemNext('move-problem', problem && `${problem[0].toUpperCase()}${problem.slice(1)}${/[.!?]$/.test(problem) ? '' : '.'}`);
+  let problem = null;
+  if (!ctrl.movable) {
+    problem = ctrl.cursor !== ctrl.game.last
+      ? 'The board shows an earlier position: press End (or ») to go back to the game, then type your move.'
+      : 'It is not your move now.';
+  }
+  const move = problem ? null : readMove(ctrl.cursor.fen, $('move-input').value);
+  problem ??= move.problem ?? ctrl.userMove(move.from, move.to, move.promotion);
+  problemNext('move-problem', problem);
   if (!problem) $('move-input').value = '';
 });
 $('move-input').addEventListener('input', () => problemNext('move-problem', null));
@@ -282,14 +315,22 @@ if (notes.length) {
   const detail = [gameProblem && `The game: ${gameProblem}.`, settings.problem && `The settings: ${settings.problem}.`].filter(Boolean).join(' ');
   showMessage(notes.join(' '), { kind: 'note', detail, copy: gameProblem ? (stored.text ?? JSON.stringify(stored.value)) : '' });
 }
+const welcome = !stored.value && !settings.value && !settings.problem && !gameProblem;
 if (!stored.value || gameProblem) {
   let opening = readForm(START_FEN, { opening: true });
   if (opening.problem) {
-    showMessage(`The custom clock in the form could not be used (${opening.problem}), so this game is at 5+3.`, { kind: 'note' });
+    showMessage(`The custom clock in the form could not be used (${opening.problem}), so the clock is set to 5+3.`, { kind: 'note' });
     resetClock();
     opening = readForm(START_FEN, { opening: true });
   }
-  ctrl.newGame(opening);
+  // A first visit starts with the choice of game rather than in one.
+  if (welcome) {
+    ctrl.welcome = true;
+    redraw();
+    $('level-select').focus();
+  } else {
+    ctrl.newGame(opening);
+  }
 }
 if (settings.value?.orientation === 'white' || settings.value?.orientation === 'black') ctrl.orientation = settings.value.orientation;
 ctrl.onOrientation = storeSettings;

@@ -128,20 +128,3 @@ export function legalDests(chess) {
   }
   return dests;
 }
-
-// A move typed by a person in `fen`'s position: coordinates (e2e4, e7e8q) or SAN (Nf3, exd5,
-// O-O, e8=Q), as { from, to, promotion }, or { problem } in a player's words.
-export function readMove(fen, text) {
-  const typed = String(text).trim();
-  if (!typed) return { problem: 'type a move first, such as Nf3 or e2e4' };
-  const chess = new Chess(fen);
-  const coordinates = /^([a-h][1-8])-?([a-h][1-8])=?([qrbnQRBN])?$/.exec(typed);
-  try {
-    const move = coordinates
-      ? chess.move({ from: coordinates[1], to: coordinates[2], promotion: coordinates[3]?.toLowerCase() })
-      : chess.move(typed.replace(/^0-0(-0)?/, (castle) => castle.replaceAll('0', 'O')));
-    return { from: move.from, to: move.to, promotion: move.promotion };
-  } catch {
-    return { problem: `${typed} is not a legal move in this position` };
-  }
-}

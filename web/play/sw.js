@@ -4,7 +4,14 @@
 //
 // precache.mjs builds it, replacing SITE_FILES with the kept files ([path, integrity], relative
 // to the site) and SITE_VERSION with a hash of them all: any change to the site is a new worker,
-// which the browser installs beside the old one and which takes over once it holds every file.
+// which the browser installs beside the old one once it holds every file.
+//
+// Every page load is one version whole. A new worker waits while a page of the old one is open
+// (it neither skips waiting nor claims pages, which could take over a page half loaded) until the
+// person asks for it from the page's notice (offline.js), or every page of the site is closed.
+// It serves only its own version: a kept file missing from its cache is fetched again with that
+// version's hash, which the browser checks, so a host that has moved on cannot slip in a file of
+// another version.
 
 const ISOLATION = {
   'Cross-Origin-Opener-Policy': 'same-origin',
@@ -16,7 +23,7 @@ const scope = new URL(self.registration.scope);
 // Caches belong to the whole host; the scope in the name keeps two copies of the site apart.
 const CACHE_PREFIX = `quellark ${scope.pathname} `;
 const CACHE = CACHE_PREFIX + SITE_VERSION;
-const KEPT = new Set(SITE_FILES.map(([file]) => new URL(file, scope).href));
+const INTEGRITY = new Map(SITE_FILES.map(([file, integrity]) => [new URL(file, scope).href, integrity]));
 
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
@@ -30,9 +37,12 @@ self.addEventListener('install', (event) => {
       await caches.delete(CACHE);
       throw error;
     }
-    // Pages that are open keep what they have loaded; every load from now on is this version.
-    await self.skipWaiting();
   })());
+});
+
+// The page's notice asks the waiting version to take over; the page then loads again.
+self.addEventListener('message', (event) => {
+  if (event.data === 'take over') self.skipWaiting();
 });
 
 self.addEventListener('activate', (event) => {
@@ -40,7 +50,6 @@ self.addEventListener('activate', (event) => {
     for (const name of await caches.keys()) {
       if (name.startsWith(CACHE_PREFIX) && name !== CACHE) await caches.delete(name);
     }
-    await self.clients.claim();
   })());
 });
 
@@ -54,8 +63,20 @@ self.addEventListener('fetch', (event) => {
 
 async function respond(request, url) {
   const file = url.origin + url.pathname + (url.pathname.endsWith('/') ? 'index.html' : '');
-  const kept = KEPT.has(file) ? await (await caches.open(CACHE)).match(file) : undefined;
-  return isolated(kept ?? await fetch(request));
+  const integrity = INTEGRITY.get(file);
+  if (!integrity) return isolated(await fetch(request));
+  // caches.match, unlike caches.open, does not make an empty cache of a name that is gone.
+  const kept = await caches.match(file, { cacheName: CACHE });
+  if (kept) return isolated(kept);
+  try {
+    return isolated(await fetch(new Request(file, { cache: 'no-cache', integrity })));
+  } catch {
+    // This version is gone from the host and from this browser: a newer one waiting takes over,
+    // so that the reload this asks for opens it.
+    if (request.mode === 'navigate') self.registration.waiting?.postMessage('take over');
+    return new Response('This file of the site\'s version is neither kept nor on the server any more: reload the page.',
+      { status: 503, headers: { 'Content-Type': 'text/plain; charset=utf-8' } });
+  }
 }
 
 function isolated(response) {

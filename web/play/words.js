@@ -15,14 +15,20 @@ function withDetail(text, detail) {
   return span;
 }
 
-// The top line once the engine runs.
-export function describeMode(mode, reason) {
+// The top line once the engine runs. `reload`: in the slower mode, whether a reload would give
+// full speed through the page's service worker: 'soon' while it saves the site, 'now' once it
+// has, null where it cannot.
+export function describeMode(mode, reason, reload = null) {
   if (mode === 'shared') {
     return withDetail('Engine: fast mode. It thinks at full speed and stops at once when asked.',
       `mode shared: ${reason}.`);
   }
-  return withDetail('Engine: slower mode. This web server does not send the headers that let the engine run at full ' +
-    'speed, so it plays somewhat weaker at the same clock. For full speed, serve the page with node web/serve.mjs.',
+  const speed = {
+    soon: ' The page is saving itself in this browser; once it has, a reload gives full speed.',
+    now: ' Reload the page for full speed (your game is kept).',
+  }[reload] ?? '';
+  return withDetail('Engine: slower mode. The site that serves this page does not let the browser run the engine at its ' +
+    `full speed, so it thinks more slowly and plays somewhat weaker at the same clock.${speed}`,
   `mode fallback: ${reason}.`);
 }
 

@@ -60,11 +60,12 @@ async function changedSite({ blocked, engineModule }) {
 // place of the engine's module; `knobs` are put in window.engineKnobs before the page runs;
 // `init` is a function run in the page before its own scripts; `ready` is the selector waited
 // for (null: none); `browserArgs` are further Chromium switches, for which the page gets a
-// browser of its own. `browser` in the result is the page's context: its newPage() opens another
-// tab beside it.
+// browser of its own; `firstVisit`: 'start' presses Start on the first visit's choice of game, as
+// a person would to play with the form's defaults (White, 5+3, full strength), 'keep' leaves it.
+// `browser` in the result is the page's context: its newPage() opens another tab beside it.
 export async function openPage({
   isolation = true, width = 1280, height = 900, blocked = null, engineModule = null, knobs = null,
-  init = null, ready = undefined, browserArgs = [],
+  init = null, ready = undefined, browserArgs = [], firstVisit = 'start',
 } = {}) {
   await access(path.join(SITE, 'index.html')).catch(() => {
     throw new Error(`${SITE}/index.html is missing: build the site with scripts/build-web`);
@@ -96,6 +97,10 @@ export async function openPage({
     // The site's service worker keeps the files it was built with, not the changed ones.
     if (changed) await page.setBypassServiceWorker(true);
     await page.goto(server.url);
+    if (firstVisit === 'start') {
+      await page.waitForFunction(() => document.body.dataset.welcome !== undefined, WAIT);
+      if ((await data(page)).welcome === 'true') await page.click('#new-game');
+    }
     const selector = ready === undefined ? (blocked ? 'body[data-engine="error"]' : 'body[data-engine="idle"]') : ready;
     if (selector) await page.waitForSelector(selector, WAIT);
   } catch (error) {
@@ -203,6 +208,8 @@ export async function startGame(page, { color = 'w', clock = '5+3', minutes, inc
 export async function loadFen(page, fen) {
   await setField(page, '#fen-input', fen);
   await page.click('#load-fen');
+  // During a game Load FEN asks first; the helper answers yes.
+  if (await page.$eval('#leave-confirm', (node) => !node.hidden).catch(() => false)) await page.click('#leave-yes');
 }
 
 export async function uciLog(page) {

@@ -1,7 +1,7 @@
 // The board: chessground, drawn from the shown node, and the promotion dialog. Every change of
 // the shown position goes through draw(), which closes a pending promotion whose position is gone.
 import { Chessground } from 'chessground';
-import { legalDests } from '../rules.js';
+import { boardDests, boardMove } from '../move-input.js';
 import { Chess } from 'chess.js';
 
 const BOARD_COLOR = { w: 'white', b: 'black' };
@@ -28,7 +28,8 @@ export function createBoard({ element, dialog, onMove, onCancel }) {
     drawn = '';  // chessground moved the piece itself: the next draw puts the record's position back
     const piece = ground.state.pieces.get(to);
     if (piece?.role === 'pawn' && (to[1] === '8' || to[1] === '1')) return ask(from, to, piece.color);
-    onMove(from, to);
+    const move = boardMove(shownFen, from, to);
+    onMove(move.from, move.to);
   }
 
   function ask(from, to, color) {
@@ -96,7 +97,7 @@ export function createBoard({ element, dialog, onMove, onCancel }) {
       lastMove: node.uci ? [node.from, node.to] : undefined,
       movable: {
         color: canMove ? turn : premover ? BOARD_COLOR[premover] : undefined,
-        dests: canMove ? legalDests(new Chess(node.fen)) : new Map(),
+        dests: canMove ? boardDests(new Chess(node.fen)) : new Map(),
       },
     });
     // A premove is played as soon as it is the person's move, if it is legal then; else dropped.

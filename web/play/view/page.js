@@ -9,6 +9,7 @@ export const nodeOfButton = (button) => moveButtons.get(button);
 function statusText(ctrl) {
   const { game, cursor, line } = ctrl;
   const turn = COLOR_NAME[cursor.fen.split(' ')[1]];
+  if (ctrl.welcome) return 'Choose your game under New game.';
   if (ctrl.playing) {
     if (game.takingBack) return 'Taking back…';
     if (game.turn === game.humanColor) {
@@ -31,7 +32,7 @@ function statusText(ctrl) {
 function analysisText(ctrl) {
   const { analysis } = ctrl;
   if (ctrl.playing && !ctrl.game.thinkingShown) {
-    return `The engine's thinking is hidden while you play ${ctrl.game.level.name}; it shows after the game and in analysis, at full strength.`;
+    return 'The engine\'s thinking is hidden while you play, since it names your best reply; tick "Show its thinking" to see it. It shows after the game.';
   }
   if (analysis.state === 'over') return 'The game is over in this position: there is nothing to analyse.';
   if (analysis.state === 'paused') return 'Analysis paused while the page is hidden; it goes on when you come back.';
@@ -71,7 +72,10 @@ export function drawPage(ctrl) {
     fen: cursor.fen, turn: cursor.fen.split(' ')[1], ply: last.ply, viewPly: cursor.ply, lastMove: cursor.uci,
     orientation: ctrl.orientation, phase: game ? game.phase : 'free', gameCount: ctrl.gameCount,
     result: ctrl.result, reason: ctrl.outcome?.reason ?? '', engine: engineState(ctrl), analysis: ctrl.analysis.state,
+    welcome: ctrl.welcome,
   });
+  $('welcome').hidden = !ctrl.welcome;
+  $('new-game-form').classList.toggle('first-visit', ctrl.welcome);
   $('board-column').dataset.orientation = ctrl.orientation;
   $('status').textContent = statusText(ctrl);
   drawThinkingFor(cursor);
@@ -84,6 +88,7 @@ export function drawPage(ctrl) {
   $('resign').disabled = !ctrl.playing;
   $('abort').disabled = !ctrl.playing || !game.canAbort;
   $('offer-draw').disabled = !ctrl.playing;
+  $('rematch').hidden = game?.phase !== 'over';
   drawMaterial(cursor.fen);
   $('analyse').disabled = ctrl.playing || Boolean(ctrl.engine.failure) || ctrl.reviewer.running;
   drawReview(ctrl);
