@@ -24,13 +24,14 @@ assert.ok(existsSync(path.join(CONSUMER, 'node_modules/quellark')), `quellark is
 const MODULE = pathToFileURL(createRequire(path.join(CONSUMER, 'package.json')).resolve('quellark')).href;
 
 // Runs an ES module script in the consumer project, as its own code would; resolves to its exit
-// code and output. Standard input stays open until it exits.
-function runScript(source) {
+// code and output (the code is the signal's name when it was still running after `hangMs`).
+// Standard input stays open until it exits.
+function runScript(source, hangMs = HANG_MS) {
   const child = spawn(process.execPath, ['--input-type=module', '-e', source], { cwd: CONSUMER, stdio: ['pipe', 'pipe', 'pipe'] });
   let stdout = '', stderr = '';
   child.stdout.on('data', (chunk) => { stdout += chunk; });
   child.stderr.on('data', (chunk) => { stderr += chunk; });
-  const timer = setTimeout(() => child.kill(), HANG_MS);
+  const timer = setTimeout(() => child.kill(), hangMs);
   return new Promise((resolve) => child.on('exit', (code, signal) => {
     clearTimeout(timer);
     resolve({ code: code ?? signal, stdout, stderr });
@@ -81,6 +82,32 @@ test("import from 'quellark' under Node.js: shared mode, go depth 5 through the 
   assert.equal(bestmove, `bestmove ${pv[1]} ponder ${pv[2]}`);
   assert.equal(running, 'running: false');
 });
+
+// A pending movetime of the limits layer would hold the process for its whole minute.
+for (const mode of ['shared', 'fallback']) {
+  test(`terminate() during go movetime 60000 with limits lets the process end, ${mode} mode`, async () => {
+    const { code, stdout, stderr } = await runScript(`
+      import { QuellarkEngine } from 'quellark';
+      let searching;
+      const searched = new Promise((resolve) => { searching = resolve; });
+      const engine = new QuellarkEngine({
+        mode: '${mode}',
+        limits: true,
+        onLine: (line) => { if (line.startsWith('info depth')) searching(); },
+        onError: (error) => { console.log('error: ' + error.message); process.exit(1); },
+      });
+      await engine.ready;
+      engine.send('position startpos');
+      engine.send('go movetime 60000');
+      await searched;
+      engine.terminate();
+      console.log('terminated');
+    `, 20000);
+    assert.equal(stderr, '');
+    assert.equal(stdout, 'terminated\n');
+    assert.equal(code, 0, 'the process was still running 20 s after terminate()');
+  });
+}
 
 test("importing 'quellark/node' runs nothing and leaves standard input alone", async () => {
   const { code, stdout, stderr } = await runScript(`

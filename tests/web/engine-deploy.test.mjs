@@ -1,15 +1,16 @@
 // Where the plain worker can be served from: its .wasm elsewhere, named after '#' in its URL; the
 // single file (the .wasm inside) as a classic worker, and from a blob worker that importScripts()
 // it from a second origin, as from a CDN. Two local servers on different ports are the two
-// origins. Needs the site from scripts/build-web.
+// origins. A .wasm that is missing, or an HTML page in its place, is named to the page with the
+// server's answer. Needs the site from scripts/build-web.
 import { after, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { copyFileSync, cpSync, mkdirSync, mkdtempSync, renameSync, rmSync } from 'node:fs';
+import { copyFileSync, cpSync, mkdirSync, mkdtempSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
 import { SITE, assertSiteBuilt, launchBrowser, test } from './browser.mjs';
-import { exchange, startWorker } from './plain-worker.mjs';
+import { WAIT_MS, exchange, startWorker } from './plain-worker.mjs';
 import { startServer } from '../../web/serve.mjs';
 
 assertSiteBuilt();
@@ -17,7 +18,7 @@ assertSiteBuilt();
 const POSITION = 'position fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - -';
 const SINGLE = 'quellark-uci-worker-single.js';
 
-let browser, scratch, moved, cdn, site;
+let browser, scratch, moved, paged, cdn, site;
 before(async () => {
   browser = await launchBrowser();
   scratch = mkdtempSync(path.join(tmpdir(), 'quellark-deploy-'));
@@ -27,6 +28,11 @@ before(async () => {
   mkdirSync(path.join(movedRoot, 'assets'));
   renameSync(path.join(movedRoot, 'engine/quellark-fallback.wasm'), path.join(movedRoot, 'assets/quellark-fallback.wasm'));
   moved = await startServer({ root: movedRoot, isolation: false });
+  // A copy whose .wasm is an HTML page, as a host's page for a file it does not have.
+  const pagedRoot = path.join(scratch, 'paged');
+  cpSync(SITE, pagedRoot, { recursive: true });
+  writeFileSync(path.join(pagedRoot, 'engine/quellark-fallback.wasm'), '<!doctype html>\n<html><body>Page not found</body></html>\n');
+  paged = await startServer({ root: pagedRoot, isolation: false });
   // The second origin holds nothing but the single file.
   const cdnRoot = path.join(scratch, 'cdn');
   mkdirSync(cdnRoot);
@@ -36,7 +42,7 @@ before(async () => {
 });
 after(async () => {
   await browser?.close();
-  await Promise.all([moved, cdn, site].map((server) => server?.close()));
+  await Promise.all([moved, paged, cdn, site].map((server) => server?.close()));
   rmSync(scratch, { recursive: true, force: true });
 });
 
@@ -70,11 +76,46 @@ test('the .wasm named after # in the worker\'s URL, from the root or relative to
   }
 });
 
-test('without the # the worker looks beside itself, and a missing .wasm is an error event', async () => {
-  const result = await play(moved, (page) => startWorker(page, '/engine/quellark-uci-worker.js'));
-  assert.equal(result.errors.length, 1, result.errors.join(' / '));
-  assert.match(result.errors[0], /Quellark: /);
-});
+// Starts the worker at `url` on a page of `server` and posts `uci` to an engine that cannot start:
+// resolves to its lines and error events once both its info string and an error have come.
+async function failToStart(server, url) {
+  const page = await browser.newPage();
+  try {
+    await page.goto(`${server.url}engine/`);
+    await startWorker(page, url);
+    return await page.evaluate(async (waitMs) => {
+      window.worker.postMessage('uci');
+      const reported = () => window.workerErrors.length && window.received.some(({ line }) => line.startsWith('info string'));
+      for (const begun = performance.now(); !reported() && performance.now() - begun < waitMs;) {
+        await new Promise((resolve) => setTimeout(resolve, 2));
+      }
+      return { lines: window.received.map(({ line }) => line), errors: window.workerErrors };
+    }, WAIT_MS);
+  } finally {
+    await page.close();
+  }
+}
+
+const ADDRESS = String.raw`http://127\.0\.0\.1:\d+`;
+const wasmFailures = [
+  ['without the #, the .wasm missing beside the worker', () => moved, '/engine/quellark-uci-worker.js',
+    String.raw`wasm file ${ADDRESS}/engine/quellark-fallback\.wasm could not be loaded \(HTTP 404 Not Found, text/plain`],
+  ['the .wasm named after # missing', () => moved, '/engine/quellark-uci-worker.js#/nowhere/quellark-fallback.wasm',
+    String.raw`wasm file ${ADDRESS}/nowhere/quellark-fallback\.wasm could not be loaded \(HTTP 404 Not Found`],
+  ['an HTML page in place of the .wasm', () => paged, '/engine/quellark-uci-worker.js',
+    String.raw`wasm file ${ADDRESS}/engine/quellark-fallback\.wasm is an HTML page \(HTTP 200 OK, application/wasm\), not WebAssembly: the server sent a page in its place`],
+  ['the site\'s own page named after #, as a server that answers every address with it', () => site, '/engine/quellark-uci-worker.js#/engine/index.html',
+    String.raw`wasm file ${ADDRESS}/engine/index\.html is an HTML page \(HTTP 200 OK, text/html`],
+];
+for (const [name, server, url, message] of wasmFailures) {
+  test(`${name}: an info string and an error event that name the address and the answer`, async () => {
+    const { lines, errors } = await failToStart(server(), url);
+    assert.equal(errors.length, 1, errors.join(' / '));
+    assert.match(errors[0], new RegExp(`Quellark: the engine's ${message}`));
+    assert.equal(lines.length, 1, lines.join(' / '));
+    assert.match(lines[0], new RegExp(`^info string Quellark: the engine's ${message}`));
+  });
+}
 
 test('the single file runs as a classic and as a module worker, with nothing else served', async () => {
   for (const type of ['classic', 'module']) {

@@ -60,3 +60,9 @@ test('lines in pieces and with a carriage return are whole commands; other lines
   run([['page', 'go dep'], ['page', 'th 9\r\n'], ['engine', D1], ['page', 'st'], ['page', 'op\r\n'], ['engine', 'bestmove e2e4'], ['engine', 'readyok']],
     { engine: 'go depth 9\r\nstop\n', page: [D1, 'bestmove e2e4', 'readyok'] });
 });
+
+test('the end of the engine clears a movetime timer: neither a stop nor an answer comes later', () => {
+  run([['page', 'go movetime 60000\n'], ['engine', D1]], { engine: 'go movetime 60000\n', page: [D1] });
+  limits.dispose();
+  run([['wait', 60000]], { engine: 'go movetime 60000\n', page: [D1] });
+});

@@ -29,7 +29,7 @@ const wasmInside = {
     build.onResolve({ filter: /^\.\/uci-worker-wasm\.js$/ }, () => ({ path: 'uci-worker-wasm', namespace: 'wasm-inside' }));
     build.onLoad({ filter: /.*/, namespace: 'wasm-inside' }, () => ({
       contents: `const bytes = Uint8Array.from(atob(${JSON.stringify(wasm.toString('base64'))}), (c) => c.charCodeAt(0));
-export function wasmOptions() { return { wasmBinary: bytes, locateFile: (file) => file }; }`,
+export async function wasmOptions() { return { wasmBinary: bytes, locateFile: (file) => file }; }`,
     }));
   },
 };

@@ -16,6 +16,8 @@
 //   limits.fromPage(text)     text from the page, in any pieces; whole lines go on
 //   limits.fromEngine(line)   one output line of the engine, without its newline
 //   limits.end()              the rest of an unfinished line, for the end of input
+//   limits.dispose()          the engine has ended: no timer of a search is left pending, which
+//                             would keep a Node.js process alive until its movetime had passed
 
 const LIMIT_WORDS = ['depth', 'nodes', 'movetime'];
 // The engine's deepest iteration; there it waits for stop, so a deeper limit is met by it.
@@ -80,6 +82,12 @@ export class SearchLimits {
     const rest = this.#pending;
     this.#pending = '';
     return rest;
+  }
+
+  dispose() {
+    for (const search of this.#searches) clearTimeout(search.timer);
+    this.#searches = [];
+    this.#current = null;
   }
 
   fromEngine(line) {

@@ -124,7 +124,6 @@ export class QuellarkEngine {
   }
 
   #write(text) {
-    // A limit's timer may fire after the end.
     if (this.#state === 'ended' || !text) return;
     const bytes = this.#encoder.encode(text);
     if (this.#ring) this.#ring.write(bytes);
@@ -178,6 +177,7 @@ export class QuellarkEngine {
 
   #end() {
     this.#state = 'ended';
+    this.#limits?.dispose();
     // A worker in shared mode does not return to its event loop by itself, and a browser ends
     // such a worker only after a grace period: the abandoned ring makes it return at once.
     this.#ring?.abandon();

@@ -8,8 +8,11 @@
 // It runs the fallback build, because a worker started this way gets no shared ring; stop reaches
 // a search within about 10 ms. Between the page and the engine it adds what such pages expect
 // and the engine leaves out: playing strength (strength.js, the play page's levels) and the
-// search limits `go depth/nodes/movetime` (limits.js), in that order from the page. An error
-// reaches the worker's error event; after "quit" or any end, the worker closes itself.
+// search limits `go depth/nodes/movetime` (limits.js), in that order from the page. An engine
+// that cannot start or fails (a missing .wasm, a page in its place) is reported twice: as an
+// `info string Quellark: ...` line, which a page that shows the engine's lines shows, and in the
+// worker's error event, which a page that watches for errors gets. A command that is not a
+// string reaches the error event only. After "quit" or any end, the worker closes itself.
 import createQuellark from './quellark-fallback.js';
 import { MessageInput, runEngine } from './engine-host.js';
 import { SearchLimits } from './limits.js';
@@ -20,6 +23,12 @@ const input = new MessageInput();
 const encoder = new TextEncoder();
 // Thrown outside every handler, so that it reaches the page's error event of this worker.
 const raise = (message) => setTimeout(() => { throw new Error(`Quellark: ${message}`); });
+// The engine is gone: the page hears it as a line as well.
+const failed = (message) => {
+  limits.dispose();
+  self.postMessage(`info string Quellark: ${message.replace(/\s+/g, ' ')}`);
+  raise(message);
+};
 
 const limits = new SearchLimits({
   toEngine: (text) => input.push(encoder.encode(text)),
@@ -38,22 +47,21 @@ self.onmessage = ({ data }) => {
   for (const line of lines) strength.fromPage(line);
 };
 
-function start() {
-  if (typeof WebAssembly !== 'object') return raise('this browser has no WebAssembly, which the engine needs');
+async function start() {
+  if (typeof WebAssembly !== 'object') return failed('this browser has no WebAssembly, which the engine needs');
   let options;
   try {
-    options = wasmOptions();
+    options = await wasmOptions();
   } catch (error) {
-    return raise(error.message);
+    return failed(error.message);
   }
-  runEngine(createQuellark, {
+  const status = await runEngine(createQuellark, {
     input,
     asyncify: true,
     print: (line) => limits.fromEngine(line),
-    fail: raise,
+    fail: failed,
     options,
-  }).then((status) => {
-    if (status !== null) self.close();
   });
+  if (status !== null) self.close();
 }
 start();
