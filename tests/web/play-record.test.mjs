@@ -86,6 +86,31 @@ test('a PGN that cannot be read says why in a player\'s words', () => {
   }
 });
 
+// What the page shows of a node, as the record built it.
+const shown = (node) => [node.san, node.uci, node.fen, node.check, node.repeats, node.end?.reason ?? null];
+
+test('a read PGN holds every node as moves played one at a time would, mates and stalemates at the ends of side lines included', () => {
+  const stalemate = '1. e3 a5 2. Qh5 Ra6 3. Qxa5 h5 4. h4 Rah6 5. Qxc7 f6 6. Qxd7+ Kf7 7. Qxb7 Qd3 8. Qxb8 Qh7 9. Qxc8 Kg6 10. Qe6';
+  for (const [text, ends] of [
+    ['1. f3 e5 2. g4 Nc6 (2... Qh4#) 3. Nc3 (3. Nh3 Qh4#) *', ['checkmate', 'checkmate']],
+    [`1. f3 (${stalemate}) 1... e5 2. g4 Qh4# 0-1`, ['stalemate', 'checkmate']],
+    ['1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 (3... g6 4. Qf3 Nf6) 4. Qxf7# 1-0', ['checkmate']],
+    ['[FEN "4k3/8/8/8/8/8/3p4/4K3 w - - 0 1"]\n\n1. Kxd2 Kd7 (1... Ke7 2. Ke3) 2. Ke2 *', ['insufficient-material']],
+    ['1. Nf3 Nf6 2. Ng1 Ng8 3. Nf3 Nf6 4. Ng1 (4. Nc3 Nc6 5. Nb1 Nb8) 4... Ng8 5. e4 *', ['threefold-repetition']],
+  ]) {
+    const { line } = readPgn(text);
+    const replayed = new Line(line.startFen);
+    const twin = new Map([[line.root, replayed.root]]);
+    for (const { node } of walk(line.root)) {
+      if (!node) continue;
+      twin.set(node, replayed.play(twin.get(node.parent), node.san));
+      assert.deepEqual(shown(node), shown(twin.get(node)), `${text}: ${node.san} at ply ${node.ply}`);
+    }
+    const reasons = [...twin.keys()].map((node) => node.end?.reason).filter(Boolean);
+    for (const reason of ends) assert.ok(reasons.includes(reason), `${text}: ${reason}`);
+  }
+});
+
 // The walk as text: each move with its depth, number and whether it is written numbered.
 const trace = (line) => [...walk(line.root)].map((step) => (step.open ? `(${step.open}` : step.close ? `${step.close})`
   : `${step.node.san}@${step.depth}:${step.number}${step.numbered ? '#' : ''}`)).join(' ');

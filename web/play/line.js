@@ -37,8 +37,10 @@ export class Line {
   // The node after `move` (a SAN string or { from, to, promotion }) from `parent`: the child
   // that already has it, or a new one, last among the children. Null when the move is illegal.
   // `chess`, when given, stands in `parent`'s position and is left in the new one (a reader
-  // going along a line saves setting up each position again).
-  play(parent, move, chess = new Chess(parent.fen)) {
+  // going along a line saves setting up each position again). `provisional` takes the new node
+  // to have a legal move, which saves searching for one at every ply of a read; the caller then
+  // settles each node it made, once it knows whether a move was played from it.
+  play(parent, move, chess = new Chess(parent.fen), { provisional = false } = {}) {
     let made;
     try {
       made = chess.move(move);
@@ -52,10 +54,16 @@ export class Line {
       san: made.san, uci: made.lan, from: made.from, to: made.to, color: made.color, fen, check: chess.inCheck(),
       repeats: earlierOccurrences(parent, fen),
     });
-    node.end = rulesEnd(chess, node.repeats);
+    node.end = rulesEnd(chess, node.repeats, provisional);
     parent.children.push(node);
     this.touch();
     return node;
+  }
+
+  // A node made provisionally that no move follows gets the search for a legal move it was
+  // spared: it may be mate or stalemate.
+  settle(node) {
+    if (!node.children.length) node.end = rulesEnd(new Chess(node.fen), node.repeats);
   }
 
   // Removes `node` and everything after it.

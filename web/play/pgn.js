@@ -85,6 +85,7 @@ export function readPgn(text) {
   let result = null;
   let moves = 0;
   let chess = null;  // a board in `at`'s position while the reader goes along one line
+  const made = [];   // the nodes read, each settled at the end
   TOKEN.lastIndex = 0;
   for (let match; TOKEN.lastIndex < rest.length && (match = TOKEN.exec(rest));) {
     const [, comment, , open, close, nag, end, , san] = match;
@@ -112,11 +113,12 @@ export function readPgn(text) {
       const move = san.slice(0, suffix ? -suffix.length : undefined).replace(/^0-0(-0)?/, (castle) => castle.replaceAll('0', 'O'));
       if (++moves > MAX_MOVES) throw new Error(`it has more than ${MAX_MOVES.toLocaleString('en-GB')} moves, the most this page reads`);
       chess ??= new Chess(at.fen);
-      const next = line.play(at, move, chess);
+      const next = line.play(at, move, chess, { provisional: true });
       if (!next) {
         const side = at.fen.split(' ')[1] === 'w' ? 'White' : 'Black';
         throw new Error(`move ${fullmove(at)} for ${side}, "${san}", is not a legal move in that position`);
       }
+      made.push(next);
       at = next;
       if (SUFFIX_NAGS[suffix]) at.nags.push(SUFFIX_NAGS[suffix]);
     }
@@ -124,6 +126,7 @@ export function readPgn(text) {
   if (TOKEN.lastIndex < rest.length && rest.slice(TOKEN.lastIndex).trim()) throw new Error('the text after the moves cannot be read');
   if (outer.length) throw new Error('a side line "(" is never closed');
   if (line.root.children.length === 0 && Object.keys(headers).length === 0) throw new Error('it has neither headers nor moves');
+  for (const node of made) line.settle(node);
   const last = line.lastOf(line.root);
   const comment = last.comment;
   return { line, headers, result: result ?? (RESULTS.includes(headers.Result) ? headers.Result : '*'), comment };

@@ -94,16 +94,18 @@ export function readFen(text) {
 export const positionKey = (fen) => fen.split(' ').slice(0, 4).join(' ');
 
 // How the rules end the game in `chess`'s position, or null while it goes on; `repeated` is how
-// often the position stood on the board before in this line.
-export function rulesEnd(chess, repeated) {
+// often the position stood on the board before in this line. `hasMove`: a legal move from here
+// is known, so it is neither mate nor stalemate and the search for one, the costly part, is saved.
+export function rulesEnd(chess, repeated, hasMove = false) {
   // One search for a legal move, for mate or for stalemate.
   const check = chess.inCheck();
-  if (check && chess.isCheckmate()) {
+  const stuck = !hasMove && (check ? chess.isCheckmate() : chess.isStalemate());
+  if (stuck && check) {
     const winner = OTHER[chess.turn()];
     return { result: winner === 'w' ? '1-0' : '0-1', reason: 'checkmate', text: `${COLOR_NAME[winner]} wins by checkmate` };
   }
   const draw = (reason, text) => ({ result: '1/2-1/2', reason, text });
-  if (!check && chess.isStalemate()) return draw('stalemate', 'Draw by stalemate');
+  if (stuck) return draw('stalemate', 'Draw by stalemate');
   if (chess.isInsufficientMaterial()) return draw('insufficient-material', 'Draw by insufficient material');
   if (repeated >= 2) return draw('threefold-repetition', 'Draw by threefold repetition');
   if (chess.isDrawByFiftyMoves()) return draw('fifty-move-rule', 'Draw by the fifty-move rule');
