@@ -71,11 +71,18 @@ async function check(tab, ended, where) {
 async function act(tab, random, { server, reloadable }) {
   const pick = (list) => list[Math.floor(random() * list.length)];
   const shown = await look(tab);
-  // A button is pressed if it can be: the game may have ended a moment ago.
+  // A button is pressed if it can be: the game may have ended a moment ago, or may end between
+  // the look and the click (the engine's move ends it, say), as under a person's finger.
   const press = async (selector) => {
-    const can = await tab.$eval(selector, (node) => !node.disabled && node.offsetParent !== null);
-    if (can) await tab.click(selector);
-    return can;
+    const can = () => tab.$eval(selector, (node) => !node.disabled && node.offsetParent !== null);
+    if (!(await can())) return false;
+    try {
+      await tab.click(selector);
+      return true;
+    } catch (error) {
+      if (await can()) throw error;
+      return false;
+    }
   };
   const answer = async () => {
     await pause(50);
