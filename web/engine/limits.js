@@ -44,6 +44,7 @@ function readGo(words) {
 
 // The fields of an iteration's info line ("info depth D time T nodes N score cp S pv M..."), or
 // null for any other line.
+// Read here rather than with the page's parser, since this file ships alone, without chess.js.
 function readInfo(line) {
   const words = line.split(' ').filter(Boolean);
   if (words[0] !== 'info') return null;

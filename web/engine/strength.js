@@ -17,6 +17,7 @@
 //   strength.fromPage(line)     one command line from the page, without its newline
 //   strength.fromEngine(line)   one output line of the engine
 import { FULL_STRENGTH, LEVELS, chooseMove, levelById, seededRandom } from '../play/levels.js';
+import { parseBestmove, parseInfo } from '../play/uci.js';
 import { EnginePosition } from './uci-position.js';
 
 // Skill Level to level: [the lowest Skill Level of the level, its id].
@@ -50,13 +51,6 @@ function readClock(words) {
   const btime = words.includes('btime') ? value('btime') : 0;
   if (!wtime && !btime) return undefined;
   return { wtime: wtime || Infinity, btime: btime || Infinity, winc: value('winc'), binc: value('binc') };
-}
-
-function readSearchInfo(line) {
-  const words = line.split(' ');
-  if (words[0] !== 'info' || !words.includes('depth')) return null;
-  const score = words.indexOf('cp'), pv = words.indexOf('pv');
-  return { score: Number(words[score + 1]), pv: pv < 0 ? [] : words.slice(pv + 1).filter(Boolean) };
 }
 
 export class Strength {
@@ -99,11 +93,10 @@ export class Strength {
     if (!search) return this.#toPage(line);
     if (line.startsWith('bestmove')) {
       this.#search = null;
-      const bestmove = line.split(' ')[1];
-      search.resolve({ bestmove: bestmove === 'a1a1' ? null : bestmove, score: search.last?.score ?? 0, pv: search.last?.pv ?? [] });
+      search.resolve({ bestmove: parseBestmove(line), score: search.last?.score ?? 0, pv: search.last?.pv ?? [] });
       return;
     }
-    const info = readSearchInfo(line);
+    const info = parseInfo(line);
     if (!info) return this.#toPage(line);
     search.last = info;
     if (this.#choice.level.temperature === null) this.#toPage(line);
