@@ -14,7 +14,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
 import path from 'node:path';
-import { LEVELS } from '../web/play/levels.js';
+import { LEVELS } from '../web/chess/levels.js';
 
 const root = path.dirname(path.dirname(fileURLToPath(import.meta.url)));
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env node
-// One of the play page's levels (web/play/levels.js) as a UCI engine, so that a match runner can
+// One of the play page's levels (web/chess/levels.js) as a UCI engine, so that a match runner can
 // measure it: it reads UCI on stdin, lets the level choose each move with the native engine as
 // its search, and answers with the level's move.
 //
@@ -20,7 +20,7 @@ import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
 import { performance } from 'node:perf_hooks';
 import path from 'node:path';
-import { chooseMove, levelById, playerName, seededRandom } from '../web/play/levels.js';
+import { chooseMove, levelById, playerName, seededRandom } from '../web/chess/levels.js';
 import { UciEngine } from '../tests/referee/uci_engine.mjs';
 
 const root = path.dirname(path.dirname(fileURLToPath(import.meta.url)));

@@ -2,9 +2,9 @@
 // a long game and a deeply nested one, in Node.js: the middle of five runs of each, in ms.
 //
 //   node bench/play-record.mjs
-import { Line, walk } from '../web/play/line.js';
-import { MAX_NESTING, readPgn, writePgn } from '../web/play/pgn.js';
-import { START_FEN } from '../web/play/rules.js';
+import { Line, walk } from '../web/chess/line.js';
+import { MAX_NESTING, readPgn, writePgn } from '../web/chess/pgn.js';
+import { START_FEN } from '../web/chess/rules.js';
 
 const shuffle = ['Nf3', 'Nf6', 'Ng1', 'Ng8'];
 const longGame = `${Array.from({ length: 4000 }, (_, i) => shuffle[i % 4]).join(' ')} 1/2-1/2`;

@@ -18,7 +18,7 @@ import { parseArgs } from 'node:util';
 
 import { webRequire, launchBrowser } from '../tests/web/browser.mjs';
 import { startServer } from '../web/serve.mjs';
-import { main as review } from '../web/review/cli.js';
+import { main as review } from '../web/review/cli/cli.js';
 import { REVIEW_NODES } from '../web/review/review.js';
 import { NATIVE, generateGames } from './review/games.mjs';
 

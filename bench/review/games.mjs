@@ -9,8 +9,8 @@ import { parseArgs } from 'node:util';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { seededRandom } from '../../web/play/levels.js';
-import { startEngine } from '../../web/review/process-engine.js';
+import { seededRandom } from '../../web/chess/levels.js';
+import { startEngine } from '../../web/review/cli/process-engine.js';
 import { searchPosition } from '../../web/review/review.js';
 
 // chess.js from the page's packages in web/.

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { SITE, assertSiteBuilt, launchBrowser, webRequire, test } from './browser.mjs';
 import { exchange, readInfo, startWorker } from './plain-worker.mjs';
 import { startServer } from '../../web/serve.mjs';
-import { chooseMove, levelById, seededRandom } from '../../web/play/levels.js';
+import { chooseMove, levelById, seededRandom } from '../../web/chess/levels.js';
 import { OPTION_LINES } from '../../web/engine/strength.js';
 
 assertSiteBuilt();

@@ -8,7 +8,7 @@ import { webRequire } from './browser.mjs';
 import { UciEngine } from '../referee/uci_engine.mjs';
 import {
   LEVELS, FULL_STRENGTH, KING_WALK_LOSS, chooseMove, kingWalks, levelById, levelGo, moveWeights, playerName, seededRandom,
-} from '../../web/play/levels.js';
+} from '../../web/chess/levels.js';
 
 const { Chess } = webRequire('chess.js');
 const ENGINE = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../build/release/quellark');

@@ -4,10 +4,10 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { Game } from '../../web/play/game.js';
-import { Line } from '../../web/play/line.js';
-import { FULL_STRENGTH, levelById } from '../../web/play/levels.js';
-import { readPgn, writePgn } from '../../web/play/pgn.js';
-import { START_FEN } from '../../web/play/rules.js';
+import { Line } from '../../web/chess/line.js';
+import { FULL_STRENGTH, levelById } from '../../web/chess/levels.js';
+import { readPgn, writePgn } from '../../web/chess/pgn.js';
+import { START_FEN } from '../../web/chess/rules.js';
 
 // A driver whose newGame() settles when the test says the engine has started, and whose
 // searches wait for the test's answer.

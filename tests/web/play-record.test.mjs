@@ -3,9 +3,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { webRequire } from './browser.mjs';
-import { Line, walk } from '../../web/play/line.js';
-import { MAX_NESTING, readPgn, writePgn } from '../../web/play/pgn.js';
-import { START_FEN } from '../../web/play/rules.js';
+import { Line, walk } from '../../web/chess/line.js';
+import { MAX_NESTING, readPgn, writePgn } from '../../web/chess/pgn.js';
+import { START_FEN } from '../../web/chess/rules.js';
 
 const { Chess } = webRequire('chess.js');
 const HEADERS = { Event: 'Test', Site: '?', Date: '2026.12.25', Round: '?', White: 'A', Black: 'B' };

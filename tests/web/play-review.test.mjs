@@ -12,7 +12,7 @@ import { startServer } from '../../web/serve.mjs';
 import {
   Chess, GAME_WAIT, SITE, WAIT, clickMove, data, openPage, screenshot, setField, startGame, text, uciLog, waitForData, test,
 } from './play-fixtures/page.mjs';
-import { startEngine } from '../../web/review/process-engine.js';
+import { startEngine } from '../../web/review/cli/process-engine.js';
 import { reviewGame, uciSearch } from '../../web/review/review.js';
 
 const NATIVE = fileURLToPath(new URL('../../build/release/quellark', import.meta.url));

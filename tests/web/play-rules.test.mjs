@@ -7,7 +7,7 @@ import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { webRequire } from './browser.mjs';
-import { readFen } from '../../web/play/rules.js';
+import { readFen } from '../../web/chess/rules.js';
 
 const { Chess } = webRequire('chess.js');
 const ENGINE = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../build/release/quellark');

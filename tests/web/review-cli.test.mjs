@@ -9,9 +9,9 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { webRequire } from './browser.mjs';
-import { main, readArguments } from '../../web/review/cli.js';
-import { splitGames } from '../../web/review/games.js';
-import { startEngine } from '../../web/review/process-engine.js';
+import { main, readArguments } from '../../web/review/cli/cli.js';
+import { splitGames } from '../../web/review/cli/games.js';
+import { startEngine } from '../../web/review/cli/process-engine.js';
 
 const { Chess } = webRequire('chess.js');
 const NATIVE = fileURLToPath(new URL('../../build/release/quellark', import.meta.url));

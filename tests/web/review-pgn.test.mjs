@@ -6,9 +6,9 @@ import assert from 'node:assert/strict';
 
 import { webRequire } from './browser.mjs';
 import { annotatedPgn, evalText, readEval, reviewFromPgn } from '../../web/review/annotate.js';
-import { MATE } from '../../web/review/chances.js';
+import { MATE } from '../../web/chess/chances.js';
 import { judgeGame } from '../../web/review/review.js';
-import { readPgn } from '../../web/play/pgn.js';
+import { readPgn } from '../../web/chess/pgn.js';
 
 const { Chess } = webRequire('chess.js');
 

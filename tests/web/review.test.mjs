@@ -7,9 +7,9 @@ import { existsSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 
 import { webRequire } from './browser.mjs';
-import { MATE, judgeMove, moveAccuracy, sideAccuracy, volatilityWeights, winningChances } from '../../web/review/chances.js';
+import { MATE, judgeMove, moveAccuracy, sideAccuracy, volatilityWeights, winningChances } from '../../web/chess/chances.js';
 import { lineQueue, reviewGame, searchPosition, uciSearch } from '../../web/review/review.js';
-import { startEngine } from '../../web/review/process-engine.js';
+import { startEngine } from '../../web/review/cli/process-engine.js';
 
 const { Chess } = webRequire('chess.js');
 const NATIVE = fileURLToPath(new URL('../../build/release/quellark', import.meta.url));

@@ -1,6 +1,6 @@
 // Playing strength for the plain worker, through the options pages written for other engines
 // set: UCI_LimitStrength with UCI_Elo, and Skill Level. The engine has no options; this layer
-// plays the page's calibrated levels (web/play/levels.js) instead, the same way the play page does:
+// plays the page's calibrated levels (web/chess/levels.js) instead, the same way the play page does:
 //   UCI_LimitStrength true   the level whose measured rating is nearest UCI_Elo (the weaker on a tie)
 //   otherwise                the level of Skill Level by SKILL_LEVELS; 20, the default, is full strength
 //   Seed N                   the levels' random choices repeat from N (0: not repeatable), restarted
@@ -16,8 +16,8 @@
 //   const strength = new Strength({ toEngine: (line) => ..., toPage: (line) => ... });
 //   strength.fromPage(line)     one command line from the page, without its newline
 //   strength.fromEngine(line)   one output line of the engine
-import { FULL_STRENGTH, LEVELS, chooseMove, levelById, seededRandom } from '../play/levels.js';
-import { parseBestmove, parseInfo } from '../play/uci.js';
+import { FULL_STRENGTH, LEVELS, chooseMove, levelById, seededRandom } from '../chess/levels.js';
+import { parseBestmove, parseInfo } from '../chess/uci.js';
 import { EnginePosition } from './uci-position.js';
 
 // Skill Level to level: [the lowest Skill Level of the level, its id].

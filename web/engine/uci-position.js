@@ -1,7 +1,7 @@
 // The position the engine holds, followed from the position lines it is sent and read the way it
 // reads them: a position it refuses (a FEN it cannot take, an illegal move) leaves the last one.
 import { Chess } from 'chess.js';
-import { START_FEN, readFen } from '../play/rules.js';
+import { START_FEN, readFen } from '../chess/rules.js';
 
 export class EnginePosition {
   fen = START_FEN;

@@ -7,10 +7,10 @@ import { GameReview } from './reviewing.js';
 import { Learning } from './learning.js';
 import { reviewFromPgn } from '../review/annotate.js';
 import { Game } from './game.js';
-import { levelById, playerName } from './levels.js';
-import { Line } from './line.js';
-import { commentWords, pgnDate, readPgn, writePgn } from './pgn.js';
-import { START_FEN, readFen } from './rules.js';
+import { levelById, playerName } from '../chess/levels.js';
+import { Line } from '../chess/line.js';
+import { commentWords, pgnDate, readPgn, writePgn } from '../chess/pgn.js';
+import { START_FEN, readFen } from '../chess/rules.js';
 
 export const ENGINE_NAME = 'Quellark 1.0';
 

@@ -3,7 +3,7 @@
 // it searches, so a new search always waits until the running one has answered with its
 // bestmove; the newest wish wins and every older one gets null. An engine that does not finish
 // its handshake or answer a `stop` in time counts as failed, so that the page never waits forever.
-import { parseBestmove } from './uci.js';
+import { parseBestmove } from '../chess/uci.js';
 
 export const HANDSHAKE_MS = 60_000;
 export const STOP_MS = 10_000;

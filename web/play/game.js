@@ -4,9 +4,9 @@
 // record's version has moved on. Each side's first move is untimed; from its second move on a
 // side's clock runs.
 import { GameClock, pgnClock } from './clock.js';
-import { COLOR_NAME, OTHER, canMate } from './rules.js';
+import { COLOR_NAME, OTHER, canMate } from '../chess/rules.js';
 import { opponentMove } from './opponent.js';
-import { moveFromUci, parseInfo } from './uci.js';
+import { moveFromUci, parseInfo } from '../chess/uci.js';
 import { Chess } from 'chess.js';
 
 const winning = (color) => (color === 'w' ? '1-0' : '0-1');

@@ -2,9 +2,9 @@
 // another, each from the position before it, where the person tries moves until one no longer
 // counts as a mistake, or asks for the answer. A move tried is searched as the review searches
 // a position, and judged by the same rule against the review's score before the mistake. No DOM.
-import { MATE, judgeMove } from '../review/chances.js';
+import { MATE, judgeMove } from '../chess/chances.js';
 import { driverSearch } from './reviewing.js';
-import { moveFromUci } from './uci.js';
+import { moveFromUci } from '../chess/uci.js';
 
 export class Learning {
   state = 'off';  // 'asking', 'checking', 'wrong', 'right', 'shown', 'done'

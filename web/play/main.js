@@ -7,7 +7,7 @@ import { $, addLog, clearMessage, clearThinking, drawClocks, showInfo, showMessa
 import { drawPage, nodeOfButton } from './view/page.js';
 import { graphPly } from './view/review.js';
 import { describeFailure, describeMode } from './words.js';
-import { OTHER, START_FEN } from './rules.js';
+import { OTHER, START_FEN } from '../chess/rules.js';
 import { readMove } from './move-input.js';
 import { followOtherTabs, loadGame, loadSettings, saveGame, saveSettings, setGameAside, snapshot } from './store.js';
 import { createConfirm } from './view/confirm.js';

@@ -9,7 +9,7 @@
 // side. A text that fits more than one legal move (Ne4 with knights on c3 and g3, a promotion
 // without its piece) is refused with the moves it could be.
 import { Chess } from 'chess.js';
-import { legalDests } from './rules.js';
+import { legalDests } from '../chess/rules.js';
 
 const rookHome = (move) => move.to[0] === 'g' ? `h${move.to[1]}` : `a${move.to[1]}`;
 const castling = (move) => move.flags.includes('k') || move.flags.includes('q');

@@ -2,8 +2,8 @@
 // clock, below it the level's own searches (levels.js). Either way the engine's clock starts as
 // the first go is sent.
 import { Chess } from 'chess.js';
-import { FULL_STRENGTH, chooseMove, clockGo } from './levels.js';
-import { parseInfo } from './uci.js';
+import { FULL_STRENGTH, chooseMove, clockGo } from '../chess/levels.js';
+import { parseInfo } from '../chess/uci.js';
 
 // The engine's first move of a game is untimed, and no clock runs while it thinks: at full
 // strength it gets the budget of a one-minute clock (under two seconds) rather than the game's,

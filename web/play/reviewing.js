@@ -1,7 +1,7 @@
 // A review of the game on the page, run through the page's engine driver: one position after
 // another, each stopped at the review's node budget, with its progress, a cancel, and the
 // review written into the record when it is done. No DOM.
-import { parseInfo } from './uci.js';
+import { parseInfo } from '../chess/uci.js';
 import { reachesBudget, reviewGame, sideSign } from '../review/review.js';
 import { reviewTags, writeReview } from '../review/annotate.js';
 

@@ -8,7 +8,7 @@
 // another tab wrote (the storage event), so that the newest game wins everywhere. Two tabs may
 // still write at nearly the same moment, each before it sees the other's record, and the older
 // one may land last: the tab whose game is newer then writes it again.
-import { RESULTS } from './pgn.js';
+import { RESULTS } from '../chess/pgn.js';
 
 const GAME_KEY = 'quellark-play-game';
 const SETTINGS_KEY = 'quellark-play-settings';

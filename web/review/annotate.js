@@ -2,9 +2,9 @@
 // before the first, for the start position), the marks as NAGs ($6 ?!, $2 ?, $4 ??), the verdict
 // in words and the better line as a side line; and the review back from a PGN that has them.
 // No DOM, and no engine.
-import { writePgn } from '../play/pgn.js';
-import { moveFromUci } from '../play/uci.js';
-import { MATE, isMate } from './chances.js';
+import { writePgn } from '../chess/pgn.js';
+import { moveFromUci } from '../chess/uci.js';
+import { MATE, isMate } from '../chess/chances.js';
 import { KINDS, judgeGame } from './review.js';
 
 export const NAGS = { inaccuracy: 6, mistake: 2, blunder: 4 };

@@ -7,8 +7,8 @@
 // iterations the engine may print after it, before the stop takes effect, are ignored.
 import { Chess } from 'chess.js';
 
-import { parseInfo, pvToSan } from '../play/uci.js';
-import { MATE, judgeMove, sideAccuracy, volatilityWeights, whiteWinPercent } from './chances.js';
+import { parseInfo, pvToSan } from '../chess/uci.js';
+import { MATE, judgeMove, sideAccuracy, volatilityWeights, whiteWinPercent } from '../chess/chances.js';
 
 // Each position's search ends with the first iteration of at least this many nodes, or at the
 // engine's last depth (a mate found in a small tree can reach it first).

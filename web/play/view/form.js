@@ -1,7 +1,7 @@
 // The New game form: the level picker, what the form asks for a game, and the settings kept
 // between visits (the form's choices and the board's orientation).
-import { FULL_STRENGTH, LEVELS, levelById } from '../levels.js';
-import { START_FEN } from '../rules.js';
+import { FULL_STRENGTH, LEVELS, levelById } from '../../chess/levels.js';
+import { START_FEN } from '../../chess/rules.js';
 import { readTimeControl } from '../words.js';
 import { $ } from './panels.js';
 

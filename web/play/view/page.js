@@ -1,5 +1,5 @@
 // Draws the page from the controller's state, at most once per animation frame.
-import { COLOR_NAME } from '../rules.js';
+import { COLOR_NAME } from '../../chess/rules.js';
 import { $, drawClocks, drawMaterial, drawMoves, drawThinkingFor, markCurrent } from './panels.js';
 import { drawReview, markMoves, reviewShapes } from './review.js';
 

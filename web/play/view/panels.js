@@ -1,9 +1,9 @@
 // The panels beside the board, drawn from the controller's state: status, clocks, the move list
 // with its side lines, the engine's thinking and the UCI log.
 import { formatClock } from '../clock.js';
-import { walk } from '../line.js';
-import { NAG_SYMBOLS, commentWords } from '../pgn.js';
-import { nodesPerSecond, numberedSan, parseInfo, pvToSan, shortCount, whiteScore, whiteShare } from '../uci.js';
+import { walk } from '../../chess/line.js';
+import { NAG_SYMBOLS, commentWords } from '../../chess/pgn.js';
+import { nodesPerSecond, numberedSan, parseInfo, pvToSan, shortCount, whiteScore, whiteShare } from '../../chess/uci.js';
 
 const LOG_LIMIT = 5000;
 const ITERATION_ROWS = 40;

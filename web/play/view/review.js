@@ -3,9 +3,9 @@
 // the shown one), the verdict on the shown move and each side's figures. Clicks on the graph
 // go to that move through `onJump`.
 import { NAGS, verdictText } from '../../review/annotate.js';
-import { NAG_SYMBOLS } from '../pgn.js';
-import { whiteWinPercent } from '../../review/chances.js';
-import { whiteScore } from '../uci.js';
+import { NAG_SYMBOLS } from '../../chess/pgn.js';
+import { whiteWinPercent } from '../../chess/chances.js';
+import { whiteScore } from '../../chess/uci.js';
 import { $, element } from './panels.js';
 
 const SVG = 'http://www.w3.org/2000/svg';

@@ -4,11 +4,11 @@
 import { readFile } from 'node:fs/promises';
 import os from 'node:os';
 
-import { readPgn } from '../play/pgn.js';
-import { annotatedPgn } from './annotate.js';
+import { readPgn } from '../../chess/pgn.js';
+import { annotatedPgn } from '../annotate.js';
 import { splitGames } from './games.js';
 import { startEngine } from './process-engine.js';
-import { replay, reviewGame, uciSearch } from './review.js';
+import { replay, reviewGame, uciSearch } from '../review.js';
 
 const USAGE = 'usage: quellark review [--engine PATH] [--jobs N] FILE.pgn ...';
 

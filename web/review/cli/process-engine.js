@@ -3,7 +3,7 @@
 import { spawn } from 'node:child_process';
 import { createInterface } from 'node:readline';
 
-import { lineQueue } from './review.js';
+import { lineQueue } from '../review.js';
 
 // `command` and `args` start the engine. Resolves once it has answered its handshake, with the
 // review's engine interface, the engine's `name` (its id name line) and close(); rejects when it
