@@ -1,14 +1,15 @@
 #!/usr/bin/env node
 // Speed of the game review, not a test:
 //   - page: a 40-move game reviewed in headless Chromium by the page's engine in its fast mode,
-//     the whole browser pinned to one core (--cpu); median of --runs;
+//     the whole browser pinned to one core (--cpu); median of --runs; with --strong NODES, by the
+//     page's strong reviewer at NODES a position instead (its nodes a second follow from that);
 //   - command line: `quellark review` with the native engine over a file of games at 1, 2, 4
 //     and 8 jobs (positions a second), on the cores of --cpus; and a file of --file-games games
 //     at the most jobs.
 // The games come from bench/review/games.mjs with fixed seeds, so every run reviews the same.
 //
 //   node bench/review.mjs [--cpu 3] [--cpus 2-9] [--runs 3] [--games 16] [--file-games 1000]
-//                         [--skip-page] [--skip-cli] [--skip-file]
+//                         [--strong NODES] [--skip-page] [--skip-cli] [--skip-file]
 import { spawnSync } from 'node:child_process';
 import { cp, mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -28,7 +29,7 @@ const { values: options } = parseArgs({
     cpu: { type: 'string', default: '3' }, cpus: { type: 'string', default: '2-9' }, runs: { type: 'string', default: '3' },
     games: { type: 'string', default: '16' }, 'file-games': { type: 'string', default: '1000' },
     'skip-page': { type: 'boolean', default: false }, 'skip-cli': { type: 'boolean', default: false },
-    'skip-file': { type: 'boolean', default: false },
+    'skip-file': { type: 'boolean', default: false }, strong: { type: 'string' },
   },
 });
 const median = (values) => [...values].sort((a, b) => a - b)[values.length >> 1];
@@ -67,14 +68,19 @@ async function pageBench() {
       });
       await page.goto(`${server.url}review-bench.html`);
       await page.waitForFunction('typeof window.startReview === "function"');
-      await page.evaluate((g) => void window.startReview('shared', g), game);
+      const strong = options.strong ? Number(options.strong) : null;
+      if (strong) await page.evaluate((nodes, g) => void window.startStrongReview(nodes, g), strong, game);
+      else await page.evaluate((g) => void window.startReview('shared', g), game);
       const { ms, mode, positions } = await result;
       await page.close();
-      if (mode !== 'shared') throw new Error(`the engine ran in the ${mode} mode`);
+      if (mode !== (strong ? 'strong' : 'shared')) throw new Error(`the engine ran in the ${mode} mode`);
       times.push(ms);
-      console.log(`  page run ${run + 1}: ${positions} positions in ${(ms / 1000).toFixed(2)} s`);
+      // A position searched stops at the first node past the budget: nodes a second to within that.
+      const rate = strong ? `, about ${((strong * (positions - 1)) / ms).toFixed(0)}k nodes/s` : '';
+      console.log(`  page run ${run + 1}: ${positions} positions in ${(ms / 1000).toFixed(2)} s${rate}`);
     }
-    console.log(`page, Chromium fast mode, one core: a 40-move game (seed ${game.seed}) in ${(median(times) / 1000).toFixed(2)} s (median of ${times.length})`);
+    const who = options.strong ? `the strong reviewer at ${options.strong} nodes a position` : 'Chromium fast mode';
+    console.log(`page, ${who}, one core: a 40-move game (seed ${game.seed}) in ${(median(times) / 1000).toFixed(2)} s (median of ${times.length})`);
   } finally {
     await browser?.close();
     await server?.close();

@@ -1,6 +1,21 @@
-// The page of bench/review.mjs: one game reviewed by the page's engine in the mode asked for,
-// with the review module the page uses; the time goes back through window.benchDone.
+// The page of bench/review.mjs: one game reviewed by the page's engine in the mode asked for, or
+// by the page's strong reviewer at a budget, with the review module the page uses; the time goes
+// back through window.benchDone.
 import { lineQueue, reviewGame, uciSearch } from '../../web/review/review.js';
+import { openStrongEngine } from '../../web/play/strong-engine.js';
+
+window.startStrongReview = async (nodes, game) => {
+  try {
+    const engine = await openStrongEngine({ nodes });
+    const started = performance.now();
+    const review = await reviewGame(game, engine.search);
+    const ms = performance.now() - started;
+    engine.close();
+    window.benchDone({ ms, mode: 'strong', positions: review.scores.length, scores: review.scores });
+  } catch (error) {
+    window.benchFailed(String(error?.message ?? error));
+  }
+};
 
 window.startReview = async (mode, game) => {
   try {

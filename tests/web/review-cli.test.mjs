@@ -1,6 +1,6 @@
 // The review command in this process with the native engine: the files' games in their order,
 // a game that cannot be read named by its number and line while the others go on, the progress
-// on a terminal, and wrong arguments or engines refused with a message.
+// on a terminal, and wrong arguments or engines that do not start refused with a message.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdtempSync, rmSync, writeFileSync, chmodSync } from 'node:fs';
@@ -34,11 +34,13 @@ test('a file is cut into its games at the tags after moves, comments with bracke
   assert.deepEqual(splitGames('1. e4 e5 *').map((game) => game.line), [1], 'moves without tags');
 });
 
-test('arguments: the engine, the jobs and the files; wrong ones said in words', () => {
-  assert.deepEqual(readArguments(['--jobs', '3', '--engine', '/x/quellark', 'a.pgn', 'b.pgn']),
-    { engine: '/x/quellark', jobs: 3, files: ['a.pgn', 'b.pgn'] });
+test('arguments: the engine, its budget, the jobs and the files; wrong ones said in words', () => {
+  assert.deepEqual(readArguments(['--jobs', '3', '--engine', '/x/quellark', '--nodes', '800000', 'a.pgn', 'b.pgn']),
+    { engine: '/x/quellark', nodes: 800000, jobs: 3, files: ['a.pgn', 'b.pgn'] });
+  assert.equal(readArguments(['a.pgn']).nodes, null, 'each engine\'s own budget');
   for (const [args, problem] of [
     [[], /no PGN file/], [['--jobs', '0', 'a.pgn'], /--jobs takes a whole number/], [['--jobs'], /needs a value/],
+    [['--nodes', '1e5', 'a.pgn'], /--nodes takes a whole number/], [['--nodes', '0', 'a.pgn'], /--nodes takes/],
     [['--fast', 'a.pgn'], /unknown option --fast/],
   ]) assert.match(readArguments(args).problem, problem, args.join(' '));
 });
@@ -63,7 +65,7 @@ test('the progress on a terminal: games, positions a second and the time left, c
   assert.doesNotMatch(piped.stderr, /positions\/s/, 'none into a pipe');
 });
 
-test('a missing file, an engine that is not Quellark and one that does not start are named, exit 1', async () => {
+test('a missing file, an engine that gives no score and one that does not start are named, exit 1', async () => {
   const scratch = mkdtempSync(path.join(tmpdir(), 'quellark-review-'));
   try {
     const missing = await run(['--engine', NATIVE, path.join(scratch, 'none.pgn')]);
@@ -72,11 +74,11 @@ test('a missing file, an engine that is not Quellark and one that does not start
     const pgn = path.join(scratch, 'one.pgn');
     writeFileSync(pgn, '1. e4 e5 *\n');
     const other = path.join(scratch, 'other-engine');
-    writeFileSync(other, '#!/bin/sh\nwhile read line; do [ "$line" = uci ] && printf "id name Other 2\\nuciok\\n"; done\n');
+    writeFileSync(other, '#!/bin/sh\nwhile read line; do case "$line" in uci) printf "id name Other 2\\nuciok\\n";; isready) echo readyok;; go*) echo "bestmove e2e4";; esac; done\n');
     chmodSync(other, 0o755);
     const wrong = await run(['--engine', other, pgn]);
     assert.equal(wrong.status, 1);
-    assert.match(wrong.stderr, /is not Quellark \(it says "Other 2"\)/);
+    assert.match(wrong.stderr, /one\.pgn: game 1 \(line 1\): the engine gave no score/);
     assert.equal(wrong.stdout, '');
     const absent = await run(['--engine', path.join(scratch, 'no-such-engine'), pgn]);
     assert.equal(absent.status, 1);

@@ -2,6 +2,8 @@
 // play.js and play.css, with chess.js, chessground and its piece images inside. The engine
 // module stays a file of its own in engine/ next to them, loaded when the page starts. offline.js
 // registers sw.js, the service worker that keeps the site's files, written last with their list.
+// The strong reviewer's engine (the npm package stockfish, GPL-3.0) goes to stockfish/ with its
+// licence, fetched by a browser only when a review with it is asked for.
 //
 //   node web/play/build.mjs [OUTDIR]
 import * as esbuild from 'esbuild';
@@ -46,6 +48,12 @@ await copyFile(path.join(here, 'manifest.webmanifest'), path.join(outDir, 'manif
 await mkdir(path.join(outDir, 'icons'), { recursive: true });
 for (const icon of (await readdir(path.join(here, 'icons'))).filter((name) => /\.(svg|png)$/.test(name))) {
   await copyFile(path.join(here, 'icons', icon), path.join(outDir, 'icons', icon));
+}
+const strongDir = path.join(outDir, 'stockfish');
+const strongFrom = path.join(here, '../node_modules/stockfish');
+await mkdir(strongDir, { recursive: true });
+for (const [from, to] of [['bin/stockfish-19-lite-single.js'], ['bin/stockfish-19-lite-single.wasm'], ['Copying.txt', 'COPYING.txt']]) {
+  await copyFile(path.join(strongFrom, from), path.join(strongDir, to ?? path.basename(from)));
 }
 await writeServiceWorker(outDir);
 console.log(`play page: ${path.relative(process.cwd(), outDir) || '.'}/index.html`);

@@ -75,19 +75,27 @@ export class Controller {
     return !this.playing && !this.reviewer.running && !this.engine.failure && this.line.root.children.length > 0;
   }
 
-  // Reviews the game's main line; the analysis is switched off meanwhile, so that the engine
-  // does nothing else.
-  async startReview() {
+  // Reviews the game's main line with Quellark or, `strong`, the strong engine; the analysis is
+  // switched off meanwhile, so that the engine does nothing else.
+  async startReview({ strong = false } = {}) {
     if (!this.canReview) return;
     if (this.learning.active) this.learning.stop();
     this.analysis.set(false, this.cursor);
     const line = this.line;
-    const tags = await this.reviewer.run(line);
+    const tags = await this.reviewer.run(line, { strong });
     if (!tags || line !== this.line) return;
     this.headers = { ...this.headers, ...tags };
     // The review's comments and marks are in the record now: it is drawn and kept again.
     line.touch();
     this.redraw();
+  }
+
+  // A review of this game that a reload cut short goes on, or the page says it stopped.
+  resumeReview() {
+    const unfinished = this.reviewer.unfinished(this.line);
+    if (!unfinished) return;
+    if (this.canReview) this.startReview({ strong: unfinished.strong });
+    else this.reviewer.stopped('it stopped when the page was reloaded');
   }
 
   get playing() { return this.game?.phase === 'playing'; }

@@ -1,9 +1,11 @@
 // "Learn from your mistakes": the reviewed game's mistakes and blunders by one side, one after
 // another, each from the position before it, where the person tries moves until one no longer
 // counts as a mistake, or asks for the answer. A move tried is searched as the review searches
-// a position, and judged by the same rule against the review's score before the mistake. No DOM.
+// a position, by the engine that reviewed the game, and judged by the same rule against the
+// review's score before the mistake. No DOM.
 import { MATE, judgeMove } from '../chess/chances.js';
 import { driverSearch } from './reviewing.js';
+import { openStrongEngine, strongAnnotator } from './strong-engine.js';
 import { moveFromUci } from '../chess/uci.js';
 
 export class Learning {
@@ -13,6 +15,14 @@ export class Learning {
   plies = [];     // the mainline plies of the mistakes
   tried = null;   // the SAN of the last move tried
   #abort = null;
+  #strong = null;  // the strong engine, for a game it reviewed
+
+  // A score is compared only with one of the same engine's.
+  async #search(startFen, moves, signal) {
+    if (this.ctrl.headers.Annotator !== strongAnnotator) return driverSearch(this.driver, signal)(startFen, moves);
+    this.#strong ??= await openStrongEngine();
+    return this.#strong.search(startFen, moves);
+  }
 
   // `ctrl`: the page's controller (its line, review, jump() and redraw()).
   constructor({ ctrl, driver }) {
@@ -73,7 +83,7 @@ export class Learning {
       try {
         const after = node.end?.reason === 'checkmate' ? (node.color === 'w' ? MATE : -MATE)
           : node.end?.reason === 'stalemate' ? 0
-            : (await driverSearch(this.driver, abort.signal)(line.startFen, moves)).score;
+            : (await this.#search(line.startFen, moves, abort.signal)).score;
         const scores = this.ctrl.review.scores;
         verdict = judgeMove(scores[ply - 1], after, this.color === 'w' ? 1 : -1).judgment;
       } catch {
@@ -123,6 +133,8 @@ export class Learning {
   stop() {
     this.#abort?.abort();
     this.driver.stop();
+    this.#strong?.close();
+    this.#strong = null;
     this.state = 'off';
     this.ctrl.redraw();
   }

@@ -210,6 +210,10 @@ $('review-start').addEventListener('click', () => {
   clearMessage();
   ctrl.startReview();
 });
+$('review-strong').addEventListener('click', () => {
+  clearMessage();
+  ctrl.startReview({ strong: true });
+});
 $('review-cancel').addEventListener('click', () => ctrl.reviewer.cancel());
 $('learn-start').addEventListener('click', () => ctrl.startLearning());
 $('learn-answer').addEventListener('click', () => ctrl.learning.showAnswer());
@@ -333,4 +337,5 @@ if (!stored.value || gameProblem) {
   }
 }
 if (settings.value?.orientation === 'white' || settings.value?.orientation === 'black') ctrl.orientation = settings.value.orientation;
+if (stored.value && !gameProblem) ctrl.resumeReview();
 ctrl.onOrientation = storeSettings;

@@ -1,9 +1,13 @@
-// A review of the game on the page, run through the page's engine driver: one position after
-// another, each stopped at the review's node budget, with its progress, a cancel, and the
-// review written into the record when it is done. No DOM.
+// A review of the game on the page: by Quellark through the page's engine driver, each position
+// stopped at the review's node budget, or by the strong engine (strong-engine.js); with its
+// progress, a cancel, and the review written into the record when it is done. Each position's
+// verdict is kept as it comes (`keep`), so that a review cut short by a reload goes on from where
+// it was. No DOM.
 import { parseInfo } from '../chess/uci.js';
 import { reachesBudget, reviewGame, sideSign } from '../review/review.js';
 import { reviewTags, writeReview } from '../review/annotate.js';
+import { quellarkAnnotator } from '../review/reviewers.js';
+import { openStrongEngine } from './strong-engine.js';
 
 // The review's search of one position through `driver`: the first iteration that reaches the
 // budget is taken and the search stopped there. `signal` ends it.
@@ -26,30 +30,93 @@ export function driverSearch(driver, signal) {
   };
 }
 
+// The review under way, kept in the browser's storage: { strong, startFen, moves, evaluations }.
+const PROGRESS_KEY = 'quellark-review-progress';
+export const storedProgress = {
+  load() {
+    try {
+      return JSON.parse(localStorage.getItem(PROGRESS_KEY));
+    } catch {
+      return null;
+    }
+  },
+  save(progress) {
+    try {
+      localStorage.setItem(PROGRESS_KEY, JSON.stringify(progress));
+    } catch {
+      // A full or refused storage costs only the going on after a reload.
+    }
+  },
+  clear() {
+    try {
+      localStorage.removeItem(PROGRESS_KEY);
+    } catch { /* nothing kept */ }
+  },
+};
+
 export class GameReview {
   state = 'idle';  // 'running', then 'idle' again; `error` says why the last one did not finish
+  strong = false;  // the running or last review is the strong engine's
   done = 0;
   total = 0;
   error = null;
   #abort = null;
+  #engine = null;  // the strong engine while it reviews
 
-  // `onChange()`: the progress or the state changed.
-  constructor({ driver, onChange }) {
-    Object.assign(this, { driver, onChange });
+  // `onChange()`: the progress or the state changed; `keep`: where the progress is kept
+  // (storedProgress's load, save and clear).
+  constructor({ driver, onChange, keep = storedProgress, openStrong = openStrongEngine }) {
+    Object.assign(this, { driver, onChange, keep, openStrong });
   }
 
   get running() { return this.state === 'running'; }
 
-  // Reviews the main line of `line` and writes the review into it; resolves with the tags to add
-  // to the game's headers, or null when it was cancelled or failed.
-  async run(line) {
+  // The review of `line`'s main line that a reload cut short: { strong, done } or null.
+  unfinished(line) {
+    const progress = this.keep.load();
+    const same = progress?.startFen === line.startFen && Array.isArray(progress.moves) && Array.isArray(progress.evaluations)
+      && progress.moves.join(' ') === line.mainline().map((node) => node.uci).join(' ');
+    return same ? { strong: Boolean(progress.strong), done: progress.evaluations.filter(Boolean).length } : null;
+  }
+
+  // Says that the review cut short could not go on.
+  stopped(reason) {
+    this.keep.clear();
+    this.error = new Error(reason);
+    this.onChange();
+  }
+
+  // Reviews the main line of `line` with Quellark or, `strong`, the strong engine, and writes the
+  // review into it; the positions of a review of the same game and reviewer that a reload cut
+  // short are taken as they were. Resolves with the tags to add to the game's headers, or null
+  // when it was cancelled or failed.
+  async run(line, { strong = false } = {}) {
     if (this.running) return null;
     const abort = this.#abort = new AbortController();
+    const startFen = line.startFen;
     const moves = line.mainline().map((node) => node.uci);
-    Object.assign(this, { state: 'running', done: 0, total: moves.length + 1, error: null });
+    const cut = this.unfinished(line);
+    const evaluations = cut?.strong === strong ? this.keep.load().evaluations : [];
+    Object.assign(this, { state: 'running', strong, done: 0, total: moves.length + 1, error: null });
     this.onChange();
     try {
-      const review = await reviewGame({ startFen: line.startFen, moves }, driverSearch(this.driver, abort.signal), {
+      let search = driverSearch(this.driver, abort.signal);
+      let annotator = quellarkAnnotator();
+      if (strong) {
+        this.#engine = await this.openStrong();
+        abort.signal.throwIfAborted();
+        ({ search, annotator } = this.#engine);
+      }
+      const kept = async (fen, played) => {
+        const index = played.length;
+        if (evaluations[index]) return evaluations[index];
+        const found = await search(fen, played);
+        abort.signal.throwIfAborted();
+        evaluations[index] = found;
+        this.keep.save({ strong, startFen, moves, evaluations });
+        return found;
+      };
+      const review = await reviewGame({ startFen, moves }, kept, {
         signal: abort.signal,
         onProgress: (done) => {
           this.done = done;
@@ -61,11 +128,14 @@ export class GameReview {
         throw new Error('the game changed while it was reviewed');
       }
       writeReview(line, review);
-      return reviewTags(review);
+      return { Annotator: annotator, ...reviewTags(review) };
     } catch (error) {
       if (!abort.signal.aborted) this.error = error;
       return null;
     } finally {
+      this.keep.clear();
+      this.#engine?.close();
+      this.#engine = null;
       this.state = 'idle';
       this.#abort = null;
       this.onChange();
@@ -75,6 +145,7 @@ export class GameReview {
   cancel() {
     if (!this.#abort) return;
     this.#abort.abort();
-    this.driver.stop();
+    if (this.#engine) this.#engine.close();
+    else this.driver.stop();
   }
 }

@@ -12,6 +12,10 @@
 // It serves only its own version: a kept file missing from its cache is fetched again with that
 // version's hash, which the browser checks, so a host that has moved on cannot slip in a file of
 // another version.
+//
+// The files of ON_DEMAND_FILES (the strong reviewer's engine, large and asked for by few) are not
+// fetched at install: each is kept the first time a page fetches it, checked against its hash as
+// the others are, and a new version takes the copy an older one kept when its hash is the same.
 
 const ISOLATION = {
   'Cross-Origin-Opener-Policy': 'same-origin',
@@ -23,7 +27,20 @@ const scope = new URL(self.registration.scope);
 // Caches belong to the whole host; the scope in the name keeps two copies of the site apart.
 const CACHE_PREFIX = `quellark ${scope.pathname} `;
 const CACHE = CACHE_PREFIX + SITE_VERSION;
-const INTEGRITY = new Map(SITE_FILES.map(([file, integrity]) => [new URL(file, scope).href, integrity]));
+const INTEGRITY = new Map([...SITE_FILES, ...ON_DEMAND_FILES].map(([file, integrity]) => [new URL(file, scope).href, integrity]));
+const ON_DEMAND = new Set(ON_DEMAND_FILES.map(([file]) => new URL(file, scope).href));
+// The hash an on-demand file was checked against, kept with its copy.
+const CHECKED = 'X-Quellark-Integrity';
+
+// An on-demand file with `integrity` that an older version of the site kept, or undefined.
+async function keptBefore(file, integrity) {
+  for (const name of await caches.keys()) {
+    if (!name.startsWith(CACHE_PREFIX) || name === CACHE) continue;
+    const kept = await caches.match(file, { cacheName: name });
+    if (kept?.headers.get(CHECKED) === integrity) return kept;
+  }
+  return undefined;
+}
 
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
@@ -36,6 +53,11 @@ self.addEventListener('install', (event) => {
     } catch (error) {
       await caches.delete(CACHE);
       throw error;
+    }
+    for (const [file, integrity] of ON_DEMAND_FILES) {
+      const href = new URL(file, scope).href;
+      const kept = await keptBefore(href, integrity);
+      if (kept) await cache.put(href, kept);
     }
   })());
 });
@@ -69,7 +91,14 @@ async function respond(request, url) {
   const kept = await caches.match(file, { cacheName: CACHE });
   if (kept) return isolated(kept);
   try {
-    return isolated(await fetch(new Request(file, { cache: 'no-cache', integrity })));
+    const fetched = await fetch(new Request(file, { cache: 'no-cache', integrity }));
+    if (!ON_DEMAND.has(file) || !fetched.ok) return isolated(fetched);
+    const headers = new Headers(fetched.headers);
+    headers.set(CHECKED, integrity);
+    const copy = new Response(await fetched.blob(), { status: fetched.status, statusText: fetched.statusText, headers });
+    // A version whose copies are gone (a newer one took over) gets no new, partial cache.
+    if (await caches.has(CACHE)) await (await caches.open(CACHE)).put(file, copy.clone());
+    return isolated(copy);
   } catch {
     // This version is gone from the host and from this browser: a newer one waiting takes over,
     // so that the reload this asks for opens it.

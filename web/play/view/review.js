@@ -74,16 +74,19 @@ export function drawReview(ctrl) {
   const { review, reviewer } = ctrl;
   const running = reviewer.running;
   document.body.dataset.review = running ? 'running' : review ? 'done' : 'none';
-  $('review-start').hidden = running;
-  $('review-start').disabled = !ctrl.canReview;
+  for (const id of ['review-start', 'review-strong']) {
+    $(id).hidden = running;
+    $(id).disabled = !ctrl.canReview;
+  }
   $('review-start').textContent = review ? 'Review again' : 'Review the game';
   $('review-cancel').hidden = !running;
   const progress = $('review-progress');
   progress.hidden = !running;
   progress.max = reviewer.total || 1;
   progress.value = reviewer.done;
-  $('review-note').textContent = running ? `Reviewing: ${reviewer.done} of ${reviewer.total} positions`
-    : reviewer.error ? `The review could not be finished: ${reviewer.error.message}.` : '';
+  const by = reviewer.strong ? ' with Stockfish' : '';
+  $('review-note').textContent = running ? `Reviewing${by}: ${reviewer.done} of ${reviewer.total} positions`
+    : reviewer.error ? `The review${by} could not be finished: ${reviewer.error.message}.` : '';
   $('review-result').hidden = !review;
   if (!review) {
     drawnReview = null;

@@ -1,4 +1,4 @@
-// `quellark review [--engine PATH] [--jobs N] FILE.pgn ...`: every game of the files reviewed,
+// `quellark review [--engine PATH] [--nodes N] [--jobs N] FILE.pgn ...`: every game of the files reviewed,
 // several engines at once, and the annotated games written to standard output in the order of
 // the input. A game that cannot be read is named on standard error and the others go on.
 import { readFile } from 'node:fs/promises';
@@ -7,21 +7,24 @@ import os from 'node:os';
 import { readPgn } from '../../chess/pgn.js';
 import { annotatedPgn } from '../annotate.js';
 import { splitGames } from './games.js';
-import { startEngine } from './process-engine.js';
-import { replay, reviewGame, uciSearch } from '../review.js';
+import { openReviewer } from './reviewer.js';
+import { replay, reviewGame } from '../review.js';
 
-const USAGE = 'usage: quellark review [--engine PATH] [--jobs N] FILE.pgn ...';
+const USAGE = 'usage: quellark review [--engine PATH] [--nodes N] [--jobs N] FILE.pgn ...';
 
 // The options, or { problem } in words.
 export function readArguments(args) {
-  const options = { engine: null, jobs: os.availableParallelism?.() ?? os.cpus().length, files: [] };
+  const options = { engine: null, nodes: null, jobs: os.availableParallelism?.() ?? os.cpus().length, files: [] };
   for (let i = 0; i < args.length; i++) {
     const arg = args[i];
-    if (arg === '--engine' || arg === '--jobs') {
+    if (arg === '--engine' || arg === '--jobs' || arg === '--nodes') {
       const value = args[++i];
       if (value === undefined) return { problem: `${arg} needs a value` };
       if (arg === '--engine') options.engine = value;
-      else if (!/^[1-9]\d*$/.test(value)) return { problem: `--jobs takes a whole number of engines, 1 or more, not "${value}"` };
+      else if (arg === '--nodes') {
+        if (!/^[1-9]\d*$/.test(value)) return { problem: `--nodes takes a whole number of nodes a position, 1 or more, not "${value}"` };
+        options.nodes = Number(value);
+      } else if (!/^[1-9]\d*$/.test(value)) return { problem: `--jobs takes a whole number of engines, 1 or more, not "${value}"` };
       else options.jobs = Number(value);
     } else if (arg.startsWith('-') && arg !== '-') {
       return { problem: `unknown option ${arg}` };
@@ -31,17 +34,6 @@ export function readArguments(args) {
   }
   if (!options.files.length) return { problem: 'no PGN file named' };
   return options;
-}
-
-// One engine for the review: the native binary named, or the Node.js engine; only Quellark
-// gives the review's figures.
-async function openEngine(options, nodeEngine) {
-  const engine = options.engine ? await startEngine(options.engine) : await startEngine(process.execPath, [nodeEngine]);
-  if (!/^id name Quellark\b/.test(engine.name ?? '')) {
-    await engine.close();
-    throw new Error(`${options.engine} is not Quellark (it says "${engine.name?.slice('id name '.length) ?? 'no name'}"): another engine would not give the review's figures`);
-  }
-  return engine;
 }
 
 const clock = (seconds) => {
@@ -128,7 +120,7 @@ export async function main(args, { nodeEngine, stdout = process.stdout, stderr =
   // The first engine is started before any work, so that one that cannot start is said once.
   let first;
   try {
-    first = await openEngine(options, nodeEngine);
+    first = await openReviewer(options, nodeEngine);
   } catch (error) {
     say(error.message);
     return 1;
@@ -141,15 +133,15 @@ export async function main(args, { nodeEngine, stdout = process.stdout, stderr =
       const game = games[index];
       let counted = 0;
       try {
-        engine ??= await openEngine(options, nodeEngine);
-        const review = await reviewGame({ startFen: game.read.line.startFen, moves: game.moves }, uciSearch(engine), {
+        engine ??= await openReviewer(options, nodeEngine);
+        const review = await reviewGame({ startFen: game.read.line.startFen, moves: game.moves }, engine.search, {
           onProgress: (done) => {
             positionsDone += done - counted;
             counted = done;
             bar.update(gamesDone, positionsDone);
           },
         });
-        results[index] = annotatedPgn(game.read, review);
+        results[index] = annotatedPgn({ ...game.read, headers: { ...game.read.headers, Annotator: engine.annotator } }, review);
       } catch (error) {
         say(`${game.where}: ${error.message}`);
         failed = true;

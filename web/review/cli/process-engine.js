@@ -6,8 +6,9 @@ import { createInterface } from 'node:readline';
 import { lineQueue } from '../review.js';
 
 // `command` and `args` start the engine. Resolves once it has answered its handshake, with the
-// review's engine interface, the engine's `name` (its id name line) and close(); rejects when it
-// cannot be started, ends before answering or does not answer within `handshakeMs`.
+// review's engine interface, the engine's `name` (its id name line), `options` (the names of the
+// options it offers) and close(); rejects when it cannot be started, ends before answering or
+// does not answer within `handshakeMs`.
 export async function startEngine(command, args = [], { handshakeMs = 60_000 } = {}) {
   const child = spawn(command, args, { stdio: ['pipe', 'pipe', 'pipe'] });
   const queue = lineQueue();
@@ -44,6 +45,8 @@ export async function startEngine(command, args = [], { handshakeMs = 60_000 } =
     for (let line; (line = await engine.next()) !== 'uciok';) {
       if (line === null) throw new Error(`${command} ended before answering uci${errors ? `: ${errors.trim()}` : ''}`);
       if (line.startsWith('id name ')) engine.name = line;
+      const option = /^option name (.+?) type /.exec(line);
+      if (option) (engine.options ??= []).push(option[1]);
     }
   } finally {
     clearTimeout(timer);

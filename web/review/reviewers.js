@@ -1,0 +1,89 @@
+// Who reviews: Quellark with the review's own search (review.js), or any other UCI engine with
+// this one: one thread, `go nodes N` from a cleared hash in every position, its last score and
+// line before `bestmove` taken. Such an engine's tree depends on what its hash table and
+// histories hold, so each position starts from nothing (`ucinewgame`, and `Clear Hash` where the
+// engine offers it): the same binary then gives the same figures on every run and machine. No
+// DOM, no Node.js: the page and the command line both use it with an engine of review.js's
+// { send(line), next() }.
+import { MATE } from '../chess/chances.js';
+import { REVIEW_NODES, sideSign } from './review.js';
+
+// The budget for an engine that is not Quellark when none is asked for, and the page's strong
+// reviewer's: a 40-move game in about a minute on one desktop core (see the README).
+export const OTHER_NODES = 400_000;
+
+// The engine's answer to `uci`: { name (its id name, or null), options (the names it offers) }.
+export async function uciHello(engine) {
+  engine.send('uci');
+  const hello = { name: null, options: [] };
+  for (;;) {
+    const line = await engine.next();
+    if (line === null) throw new Error('the engine ended before it answered uci');
+    if (line === 'uciok') return hello;
+    if (line.startsWith('id name ')) hello.name = line.slice('id name '.length).trim();
+    const option = /^option name (.+?) type /.exec(line);
+    if (option) hello.options.push(option[1]);
+  }
+}
+
+// The score (the side to move's, a mate in n as ±(MATE − plies) as the review counts it), the
+// line and the multipv number of an `info` line; null for one without a score.
+export function readInfo(line) {
+  const words = line.trim().split(/\s+/);
+  if (words[0] !== 'info' || words.includes('string')) return null;
+  const info = { score: null, pv: [], multipv: 1 };
+  for (let i = 1; i < words.length; i++) {
+    const word = words[i];
+    if (word === 'pv') {
+      info.pv = words.slice(i + 1);
+      break;
+    }
+    if (word === 'multipv') info.multipv = Number(words[++i]);
+    if (word !== 'score') continue;
+    const [kind, text] = [words[i + 1], Number(words[i + 2])];
+    i += 2;
+    if (!Number.isInteger(text)) return null;
+    if (kind === 'cp') info.score = text;
+    else if (kind === 'mate') info.score = text > 0 ? MATE - (2 * text - 1) : -(MATE + 2 * text);
+    else return null;
+  }
+  return info.score === null ? null : info;
+}
+
+// The engine made ready for a review: one thread where it has the option. `hello` is uciHello()'s.
+export function prepare(engine, hello) {
+  if (hello.options.includes('Threads')) engine.send('setoption name Threads value 1');
+}
+
+// The search of reviewGame() with `engine` at `nodes` a position; `hello` (uciHello()'s) says
+// whether it can clear its hash.
+export function nodesSearch(engine, hello, nodes = OTHER_NODES) {
+  const clearHash = hello.options.includes('Clear Hash');
+  const next = async () => {
+    const line = await engine.next();
+    if (line === null) throw new Error('the engine ended during the review');
+    return line;
+  };
+  return async (startFen, moves) => {
+    engine.send('ucinewgame');
+    if (clearHash) engine.send('setoption name Clear Hash');
+    engine.send('isready');
+    while ((await next()) !== 'readyok');
+    engine.send(`position fen ${startFen}${moves.length ? ` moves ${moves.join(' ')}` : ''}`);
+    engine.send(`go nodes ${nodes}`);
+    let last = null, line;
+    while (!(line = await next()).startsWith('bestmove')) {
+      const info = readInfo(line);
+      if (info?.multipv === 1) last = info;
+    }
+    if (!last) throw new Error('the engine gave no score');
+    const best = line.split(/\s+/)[1];
+    return { score: sideSign(startFen, moves) * last.score, pv: last.pv.length ? last.pv : [best] };
+  };
+}
+
+// What the [Annotator] tag says of a review: the engine and its budget. Quellark's is the same
+// from every build, as its figures are.
+export const annotator = (name, nodes) => `${name} (${nodes} nodes a position)`;
+export const quellarkAnnotator = (nodes = REVIEW_NODES) => annotator('Quellark', nodes);
+export const isQuellark = (name) => /^Quellark\b/.test(name ?? '');
