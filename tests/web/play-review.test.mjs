@@ -70,6 +70,10 @@ test('a loaded game reviewed: progress, graph, marks, arrow, words and figures, 
   await clickGraph(page, 13);
   await waitForData(page, { viewPly: 13 });
   assert.equal(await text(page, '#review-verdict'), 'Be2: Blunder. It allows a forced mate. Qe2 was best. Evaluation #-1.');
+  await arrows(page, 0);
+  // The better move's arrow stands on the position before the blunder.
+  await clickGraph(page, 12);
+  await waitForData(page, { viewPly: 12 });
   await arrows(page, 1);
   await screenshot(page, 'review');
   await page.$$eval('#moves button.move', (buttons) => buttons.find((b) => b.textContent.startsWith('Nd4')).click());

@@ -153,7 +153,7 @@ $('resign').addEventListener('click', resign);
 $('abort').addEventListener('click', () => ctrl.game?.abort());
 $('offer-draw').addEventListener('click', () => {
   const refusal = ctrl.game?.offerDraw();
-  if (refusal) showMessage(refusal, { kind: 'note' });
+  if (refusal) showMessage(refusal, { kind: 'note', ofGame: true });
 });
 $('resign-yes').addEventListener('click', () => {
   $('resign-confirm').hidden = true;

@@ -1,6 +1,6 @@
 // Draws the page from the controller's state, at most once per animation frame.
 import { COLOR_NAME } from '../../chess/rules.js';
-import { $, drawClocks, drawMaterial, drawMoves, drawThinkingFor, markCurrent } from './panels.js';
+import { $, clearMessage, drawClocks, drawMaterial, drawMoves, drawThinkingFor, markCurrent } from './panels.js';
 import { drawReview, markMoves, reviewShapes } from './review.js';
 
 const moveButtons = new Map();  // button -> node, for the clicks on the move list
@@ -78,6 +78,8 @@ export function drawPage(ctrl) {
   $('new-game-form').classList.toggle('first-visit', ctrl.welcome);
   $('board-column').dataset.orientation = ctrl.orientation;
   $('status').textContent = statusText(ctrl);
+  // What was said of the game in play, as a declined draw, no longer applies once it is over.
+  if (!ctrl.playing && $('message').dataset.ofGame === 'true') clearMessage();
   drawThinkingFor(cursor);
   const note = analysisText(ctrl);
   if (note !== null) $('eval-summary').textContent = note;

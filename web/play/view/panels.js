@@ -24,8 +24,9 @@ export function addLog(entry) {
 }
 
 // A message in a player's words, with the technical detail behind a click; `copy`, a text the
-// player may want to keep, stands there too, with a button that copies it.
-export function showMessage(text, { kind = 'error', detail = '', copy = '' } = {}) {
+// player may want to keep, stands there too, with a button that copies it. One `ofGame` speaks of
+// the game in play and goes when it ends.
+export function showMessage(text, { kind = 'error', detail = '', copy = '', ofGame = false } = {}) {
   const box = $('message');
   box.replaceChildren(element('span', 'message-text', text));
   if (detail || copy) {
@@ -35,6 +36,7 @@ export function showMessage(text, { kind = 'error', detail = '', copy = '' } = {
     box.append(' ', more);
   }
   box.dataset.kind = kind;
+  box.dataset.ofGame = ofGame;
   box.hidden = false;
 }
 
@@ -63,6 +65,7 @@ function copyBox(text) {
 export function clearMessage() {
   $('message').hidden = true;
   $('message').replaceChildren();
+  delete $('message').dataset.ofGame;
 }
 
 // The position the shown thinking searched and the best move it found: the thinking speaks of

@@ -1,4 +1,4 @@
-// The review under the board, drawn from the controller's state: the Review button and its
+// The review, drawn from the controller's state: the Review button and its
 // progress, the evaluation graph (White's winning chances over the game, the marked moves and
 // the shown one), the verdict on the shown move and each side's figures. Clicks on the graph
 // go to that move through `onJump`.
@@ -11,6 +11,8 @@ import { $, element } from './panels.js';
 const SVG = 'http://www.w3.org/2000/svg';
 const HEIGHT = 60;
 const KIND_WORDS = { inaccuracy: 'inaccuracies', mistake: 'mistakes', blunder: 'blunders' };
+const SIDE = { w: 'White', b: 'Black' };
+const ARTICLE = { inaccuracy: 'an inaccuracy', mistake: 'a mistake', blunder: 'a blunder' };
 
 function svg(tag, attributes) {
   const node = document.createElementNS(SVG, tag);
@@ -63,15 +65,39 @@ export function shownMove(ctrl) {
   return review.moves[cursor.ply - line.root.ply - 1] ?? null;
 }
 
-// The better move as an arrow on the board at a marked move.
+// The verdict on the main line's move from the shown node, the move played next.
+function nextMove(ctrl) {
+  const { review, cursor, line } = ctrl;
+  if (!review || !line.isMainline(cursor)) return null;
+  return review.moves[cursor.ply - line.root.ply] ?? null;
+}
+
+// The better move as an arrow on the board, in the position it is played from: the one before a
+// marked move. Not while the learning mode asks for it.
 export function reviewShapes(ctrl) {
-  const move = shownMove(ctrl);
+  if (ctrl.learning.active) return [];
+  const move = nextMove(ctrl);
   const uci = move?.judgment ? move.lineUci[0] : null;
   return uci ? [{ orig: uci.slice(0, 2), dest: uci.slice(2, 4), brush: 'green' }] : [];
 }
 
+// Where the side column stands beside the board, the review sits at its top, so that the board
+// stays whole in view while a person goes through the review or learns from it; under the board
+// otherwise.
+function placeReview() {
+  const panel = $('review-panel');
+  const side = document.querySelector('.side');
+  const beside = side.getBoundingClientRect().top < $('board-column').getBoundingClientRect().bottom - 1;
+  if ((panel.parentElement === side) === beside) return;
+  if (beside) $('status-panel').after(panel);
+  else $('move-problem').after(panel);
+  panel.classList.toggle('panel', beside);
+}
+addEventListener('resize', placeReview);
+
 export function drawReview(ctrl) {
   const { review, reviewer } = ctrl;
+  placeReview();
   const running = reviewer.running;
   document.body.dataset.review = running ? 'running' : review ? 'done' : 'none';
   for (const id of ['review-start', 'review-strong']) {
@@ -108,8 +134,10 @@ export function drawReview(ctrl) {
   verdict.dataset.judgment = move?.judgment ?? '';
   const evaluation = !move ? '' : ctrl.cursor.end?.reason === 'checkmate' ? 'Checkmate.'
     : `Evaluation ${whiteScore(review.scores[ply], 'w').text}.`;
-  verdict.textContent = !move ? 'Click the graph or a move to see its verdict.'
-    : `${move.san}: ${verdictText(move) || 'no mistake.'} ${evaluation}`;
+  const next = nextMove(ctrl);
+  const arrow = next?.judgment && next.best && !ctrl.learning.active ? ` Next, ${next.san} is ${ARTICLE[next.judgment]}: the arrow shows ${next.best}.` : '';
+  verdict.textContent = (!move ? 'Click the graph or a move to see its verdict.'
+    : `${move.san}: ${verdictText(move) || 'no mistake.'} ${evaluation}`) + arrow;
 }
 
 // The review's marks on the moves of the list (`buttons`: button -> node) whose record does not
@@ -123,8 +151,6 @@ export function markMoves(ctrl, buttons) {
   }
 }
 
-const SIDE = { w: 'White', b: 'Black' };
-const ARTICLE = { mistake: 'a mistake', blunder: 'a blunder' };
 
 // What the learning mode says in its state.
 function learningText(learning) {
