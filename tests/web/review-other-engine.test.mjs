@@ -9,7 +9,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { main } from '../../web/review/cli/cli.js';
-import { readInfo } from '../../web/review/reviewers.js';
+import { nodesSearch, readInfo } from '../../web/review/reviewers.js';
 import { MATE } from '../../web/chess/chances.js';
 
 const FIXED = fileURLToPath(new URL('./review-fixtures/fixed-engine.mjs', import.meta.url));
@@ -61,4 +61,12 @@ test('--engine with another engine: one thread, a cleared hash and go nodes in e
     delete process.env.FIXED_ENGINE_LOG;
     rmSync(scratch, { recursive: true, force: true });
   }
+});
+
+test('an engine that stops answering isready is given up, not waited for', async () => {
+  const lines = [];
+  const silent = { send: (line) => lines.push(line), next: () => new Promise(() => {}) };
+  const search = nodesSearch(silent, { name: 'Mute', options: [] }, 10, { readyMs: 100 });
+  await assert.rejects(search('8/8/8/8/8/8/8/K1k5 w - - 0 1', []), /did not answer isready within 0.1 s/);
+  assert.deepEqual(lines, ['ucinewgame', 'isready'], 'no Clear Hash where the engine has none');
 });

@@ -11,6 +11,7 @@ import { REVIEW_NODES, sideSign } from './review.js';
 // The budget for an engine that is not Quellark when none is asked for, and the page's strong
 // reviewer's: a 40-move game in about a minute on one desktop core (see the README).
 export const OTHER_NODES = 400_000;
+const READY_MS = 60_000;
 
 // The engine's answer to `uci`: { name (its id name, or null), options (the names it offers) }.
 export async function uciHello(engine) {
@@ -57,18 +58,30 @@ export function prepare(engine, hello) {
 
 // The search of reviewGame() with `engine` at `nodes` a position; `hello` (uciHello()'s) says
 // whether it can clear its hash.
-export function nodesSearch(engine, hello, nodes = OTHER_NODES) {
+export function nodesSearch(engine, hello, nodes = OTHER_NODES, { readyMs = READY_MS } = {}) {
   const clearHash = hello.options.includes('Clear Hash');
   const next = async () => {
     const line = await engine.next();
     if (line === null) throw new Error('the engine ended during the review');
     return line;
   };
+  // The review gives up on an engine that does not answer isready; it is not asked again.
+  const ready = async () => {
+    let timer;
+    const late = new Promise((resolve, reject) => {
+      timer = setTimeout(() => reject(new Error(`the engine did not answer isready within ${readyMs / 1000} s`)), readyMs);
+    });
+    try {
+      await Promise.race([(async () => { while ((await next()) !== 'readyok'); })(), late]);
+    } finally {
+      clearTimeout(timer);
+    }
+  };
   return async (startFen, moves) => {
     engine.send('ucinewgame');
     if (clearHash) engine.send('setoption name Clear Hash');
     engine.send('isready');
-    while ((await next()) !== 'readyok');
+    await ready();
     engine.send(`position fen ${startFen}${moves.length ? ` moves ${moves.join(' ')}` : ''}`);
     engine.send(`go nodes ${nodes}`);
     let last = null, line;
