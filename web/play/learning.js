@@ -122,6 +122,8 @@ export class Learning {
 
   next() {
     if (this.index + 1 >= this.plies.length) {
+      this.#strong?.close();
+      this.#strong = null;
       this.state = 'done';
       this.ctrl.redraw();
       return;

@@ -65,18 +65,22 @@ export class GameReview {
 
   // `onChange()`: the progress or the state changed; `keep`: where the progress is kept
   // (storedProgress's load, save and clear).
-  constructor({ driver, onChange, keep = storedProgress, openStrong = openStrongEngine }) {
-    Object.assign(this, { driver, onChange, keep, openStrong });
+  constructor({ driver, onChange, keep = storedProgress }) {
+    Object.assign(this, { driver, onChange, keep });
   }
 
   get running() { return this.state === 'running'; }
 
-  // The review of `line`'s main line that a reload cut short: { strong, done } or null.
+  // The review of `line`'s main line that a reload cut short: { strong, evaluations } (one a
+  // position searched, a hole for one not yet searched), or null. A kept entry that is not a
+  // search's answer is searched again.
   unfinished(line) {
     const progress = this.keep.load();
     const same = progress?.startFen === line.startFen && Array.isArray(progress.moves) && Array.isArray(progress.evaluations)
       && progress.moves.join(' ') === line.mainline().map((node) => node.uci).join(' ');
-    return same ? { strong: Boolean(progress.strong), done: progress.evaluations.filter(Boolean).length } : null;
+    if (!same) return null;
+    const answer = (found) => Number.isFinite(found?.score) && Array.isArray(found.pv) && found.pv.every((uci) => typeof uci === 'string');
+    return { strong: progress.strong === true, evaluations: progress.evaluations.map((found) => (answer(found) ? found : undefined)) };
   }
 
   // Says that the review cut short could not go on.
@@ -96,16 +100,18 @@ export class GameReview {
     const startFen = line.startFen;
     const moves = line.mainline().map((node) => node.uci);
     const cut = this.unfinished(line);
-    const evaluations = cut?.strong === strong ? this.keep.load().evaluations : [];
+    const evaluations = cut?.strong === strong ? cut.evaluations : [];
     Object.assign(this, { state: 'running', strong, done: 0, total: moves.length + 1, error: null });
     this.onChange();
     try {
-      let search = driverSearch(this.driver, abort.signal);
-      let annotator = quellarkAnnotator();
+      let search, annotator;
       if (strong) {
-        this.#engine = await this.openStrong();
+        this.#engine = await openStrongEngine();
         abort.signal.throwIfAborted();
         ({ search, annotator } = this.#engine);
+      } else {
+        search = driverSearch(this.driver, abort.signal);
+        annotator = quellarkAnnotator();
       }
       const kept = async (fen, played) => {
         const index = played.length;
