@@ -79,16 +79,39 @@ test('the strong reviewer: fetched from the site only when chosen, named in the 
     return urls.filter((url) => url.includes('/stockfish/')).map((url) => new URL(url).pathname).sort();
   });
 
+  const KEPT = ['/stockfish/stockfish-19-lite-single.js', '/stockfish/stockfish-19-lite-single.wasm'];
+  const strongReview = async () => {
+    await page.click('#review-strong');
+    await waitForData(page, { review: 'running' });
+    await waitForData(page, { review: 'done' }, GAME_WAIT);
+  };
+
+  // The first visit: the service worker installs meanwhile but does not serve this page.
   await page.goto(server.url);
   await page.waitForSelector('body[data-engine="idle"]', WAIT);
   await page.evaluate(() => navigator.serviceWorker.ready);
+  assert.deepEqual(await kept(), [], 'the strong engine is not fetched with the site');
+  await loadPgn(page, FIXTURE);
+  await waitForData(page, { ply: 14, review: 'none' });
+  await strongReview();
+  const first = await marks(page);
+  await page.waitForFunction(async (count) => {
+    const names = await caches.keys();
+    const found = await Promise.all(names.map(async (name) => (await (await caches.open(name)).keys()).filter((r) => r.url.includes('/stockfish/')).length));
+    return found.reduce((a, b) => a + b, 0) === count;
+  }, WAIT, KEPT.length + 1);
+  assert.deepEqual(await kept(), ['/stockfish/COPYING.txt', ...KEPT], 'all of it kept once used, also on the first visit');
+  // Served by the worker from now on, which keeps what it fetches for the page.
+  await page.evaluate(async () => {
+    for (const name of await caches.keys()) {
+      const cache = await caches.open(name);
+      for (const request of await cache.keys()) if (request.url.includes('/stockfish/')) await cache.delete(request);
+    }
+  });
   await page.reload();
   await page.waitForSelector('body[data-engine="idle"]', WAIT);
   assert.equal(await page.evaluate(() => navigator.serviceWorker.controller !== null), true, 'the site is kept');
-  assert.deepEqual(await kept(), [], 'the strong engine is not fetched with the site');
-
-  await loadPgn(page, FIXTURE);
-  await waitForData(page, { ply: 14, review: 'none' });
+  assert.deepEqual(await kept(), []);
   await page.click('#review-strong');
   await waitForData(page, { review: 'running' });
   assert.match(await text(page, '#review-note'), /^Reviewing with Stockfish: \d+ of 15 positions$/);
@@ -97,7 +120,8 @@ test('the strong reviewer: fetched from the site only when chosen, named in the 
   const strong = { marks: await marks(page), summary: await summary(page), pgn: await pgnOf(page) };
   assert.match(strong.pgn, /\[Annotator "Stockfish 19 Lite WASM \(400000 nodes a position\)"\]/);
   assert.ok(strong.marks.some((mark) => /^Be2\?/.test(mark)), `Be2, which allows a mate in one, is marked: ${strong.marks}`);
-  assert.deepEqual(await kept(), ['/stockfish/stockfish-19-lite-single.js', '/stockfish/stockfish-19-lite-single.wasm'], 'kept once used');
+  assert.deepEqual(strong.marks, first, 'the same marks every time');
+  assert.deepEqual(await kept(), KEPT, 'kept once used');
   await screenshot(page, 'review-strong');
 
   await page.click('#review-start');
@@ -115,9 +139,7 @@ test('the strong reviewer: fetched from the site only when chosen, named in the 
   await waitForData(page, { review: 'done' });
   assert.equal(await text(page, '#review-note'), '', 'cancelled: nothing to say');
   assert.deepEqual(await marks(page), QUELLARK_MARKS, 'a cancelled review leaves the last one');
-  await page.click('#review-strong');
-  await waitForData(page, { review: 'running' });
-  await waitForData(page, { review: 'done' }, GAME_WAIT);
+  await strongReview();
   assert.equal(await text(page, '#review-note'), '');
   assert.deepEqual(await marks(page), strong.marks, 'offline, the same marks');
   assert.deepEqual(await summary(page), strong.summary, 'and the same figures');
@@ -190,7 +212,7 @@ test('at 1280x900 the review and the learning sit beside the board, which stays 
   for (const [name, shown] of [['the prompt', prompt], ['the graph', graph]]) {
     assert.ok(shown.left >= board.right && shown.top >= 0 && shown.bottom <= 900, `${name} beside the board, in view`);
   }
-  await screenshot(page, 'review-learn');
+  await screenshot(page, 'review-learn-1280');
   await page.click('#learn-stop');
   await waitForData(page, { learn: 'off' });
 });

@@ -32,6 +32,10 @@ export async function openStrongEngine({ nodes = OTHER_NODES, base = document.ba
     // The [Annotator] names the engine of this build, and the learning mode knows it by that.
     if (hello.name !== STRONG_NAME) throw new Error(`it says it is "${hello.name}", not ${STRONG_NAME}`);
     prepare(engine, hello);
+    // Loaded past the service worker (a first visit): it keeps them now, for use offline.
+    if (navigator.serviceWorker && !navigator.serviceWorker.controller) {
+      navigator.serviceWorker.getRegistration().then((registration) => registration?.active?.postMessage('keep on-demand files'), () => {});
+    }
     return { annotator: annotator(STRONG_NAME, nodes), search: nodesSearch(engine, hello, nodes), close };
   } catch (error) {
     close();

@@ -62,9 +62,18 @@ self.addEventListener('install', (event) => {
   })());
 });
 
-// The page's notice asks the waiting version to take over; the page then loads again.
+// The page's notice asks the waiting version to take over; the page then loads again. A page
+// that this worker does not serve yet (the first visit) asks it to keep the on-demand files that
+// it fetched without it.
 self.addEventListener('message', (event) => {
   if (event.data === 'take over') self.skipWaiting();
+  if (event.data === 'keep on-demand files') {
+    event.waitUntil(Promise.all(ON_DEMAND_FILES.map(async ([file, integrity]) => {
+      const href = new URL(file, scope).href;
+      // The browser's own cache has them from that page's fetch, if they are the right ones.
+      if (!await caches.match(href, { cacheName: CACHE })) await fetchAndKeep(href, integrity, 'default').catch(() => {});
+    })));
+  }
 });
 
 self.addEventListener('activate', (event) => {
@@ -91,14 +100,8 @@ async function respond(request, url) {
   const kept = await caches.match(file, { cacheName: CACHE });
   if (kept) return isolated(kept);
   try {
-    const fetched = await fetch(new Request(file, { cache: 'no-cache', integrity }));
-    if (!ON_DEMAND.has(file) || !fetched.ok) return isolated(fetched);
-    const headers = new Headers(fetched.headers);
-    headers.set(CHECKED, integrity);
-    const copy = new Response(await fetched.blob(), { status: fetched.status, statusText: fetched.statusText, headers });
-    // A version whose copies are gone (a newer one took over) gets no new, partial cache.
-    if (await caches.has(CACHE)) await (await caches.open(CACHE)).put(file, copy.clone());
-    return isolated(copy);
+    return isolated(await (ON_DEMAND.has(file) ? fetchAndKeep(file, integrity, 'no-cache')
+      : fetch(new Request(file, { cache: 'no-cache', integrity }))));
   } catch {
     // This version is gone from the host and from this browser: a newer one waiting takes over,
     // so that the reload this asks for opens it.
@@ -106,6 +109,19 @@ async function respond(request, url) {
     return new Response('This file of the site\'s version is neither kept nor on the server any more: reload the page.',
       { status: 503, headers: { 'Content-Type': 'text/plain; charset=utf-8' } });
   }
+}
+
+// An on-demand file fetched with its hash (`cache`: the request's cache mode), and kept with it
+// when it came whole.
+async function fetchAndKeep(file, integrity, cache) {
+  const fetched = await fetch(new Request(file, { cache, integrity }));
+  if (!fetched.ok) return fetched;
+  const headers = new Headers(fetched.headers);
+  headers.set(CHECKED, integrity);
+  const copy = new Response(await fetched.blob(), { status: fetched.status, statusText: fetched.statusText, headers });
+  // A version whose copies are gone (a newer one took over) gets no new, partial cache.
+  if (await caches.has(CACHE)) await (await caches.open(CACHE)).put(file, copy.clone());
+  return copy;
 }
 
 function isolated(response) {
