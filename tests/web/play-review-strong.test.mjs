@@ -1,17 +1,19 @@
 // The review's two reviewers and its faults on the play page, clicked through as a person does:
 // the strong reviewer fetched from the site's own copy only when chosen, named in the PGN, kept
-// by the service worker and run offline with the same figures; the better move's arrow on the
+// by the service worker (also from a first visit, and over an update of the site) and run
+// offline with the same figures; the better move's arrow on the
 // position it is played from; a review cut by a reload going on; the board whole in view beside
 // the review at 1280x900 and the buttons and the player's clock in view on a phone on its side;
 // a declined draw's note gone when the game ends.
 import { after, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { cp, mkdtemp, rm } from 'node:fs/promises';
+import { cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
 import { launchBrowser } from './browser.mjs';
 import { startServer } from '../../web/serve.mjs';
+import { writeServiceWorker } from '../../web/play/precache.mjs';
 import {
   Chess, GAME_WAIT, SITE, WAIT, clickMove, data, openPage, screenshot, setField, startGame, text, uciLog, waitForData, test,
 } from './play-fixtures/page.mjs';
@@ -129,6 +131,22 @@ test('the strong reviewer: fetched from the site only when chosen, named in the 
   await waitForData(page, { review: 'done', engine: 'idle' }, GAME_WAIT);
   assert.deepEqual(await marks(page), QUELLARK_MARKS, 'Quellark\'s own review as before');
   assert.match(await pgnOf(page), /\[Annotator "Quellark \(500000 nodes a position\)"\]/);
+
+  // A new version of the site takes the kept engine over from the old one: an update downloads
+  // it no more.
+  const index = path.join(root, 'index.html');
+  await writeFile(index, (await readFile(index, 'utf8')).replace('<head>', '<head>\n<meta name="site-mark" content="next">'));
+  await writeServiceWorker(root);
+  await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
+  await page.waitForSelector('#update-notice:not([hidden])', WAIT);
+  const perVersion = await page.evaluate(async () => Promise.all((await caches.keys()).map(async (name) =>
+    (await (await caches.open(name)).keys()).filter((request) => request.url.includes('/stockfish/')).length)));
+  assert.deepEqual(perVersion, [KEPT.length, KEPT.length], 'the new version has them before it takes over');
+  await page.click('#update-reload');
+  await page.waitForFunction(() => document.querySelector('meta[name="site-mark"]')?.content === 'next', WAIT);
+  await page.waitForSelector('body[data-engine="idle"]', WAIT);
+  await page.waitForFunction(async () => (await caches.keys()).length === 1, WAIT);
+  assert.deepEqual(await kept(), KEPT, 'and keeps them when the old one is gone');
 
   await server.close();
   await page.reload();
