@@ -4,7 +4,7 @@
 // offline with the same figures; the better move's arrow on the
 // position it is played from; a review cut by a reload going on; the board whole in view beside
 // the review at 1280x900 and the buttons and the player's clock in view on a phone on its side;
-// a declined draw's note gone when the game ends.
+// a declined draw's note and a typed move's refusal gone when the game ends.
 import { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
@@ -249,7 +249,7 @@ test('on a phone on its side the buttons under the board and the player\'s own c
   await page.setViewport({ width: 1280, height: 900 });
 });
 
-test('a declined draw\'s note goes when the game ends', async () => {
+test('a declined draw\'s note and a typed move\'s refusal go when the game ends', async () => {
   const { page } = opened;
   await startGame(page, { color: 'w', clock: '5+3' });
   await clickMove(page, 'e2', 'e4');
@@ -257,8 +257,15 @@ test('a declined draw\'s note goes when the game ends', async () => {
   await page.click('#offer-draw');
   await page.waitForSelector('#message:not([hidden])', WAIT);
   assert.match(await text(page, '#message'), /^Quellark declines the draw: it is too early/);
+  await page.click('#nav-back');
+  await waitForData(page, { viewPly: 1 });
+  await setField(page, '#move-input', 'Nf3');
+  await page.click('#move-submit');
+  await page.waitForSelector('#move-problem:not([hidden])', WAIT);
+  assert.match(await text(page, '#move-problem'), /^The board shows an earlier position/);
   await page.click('#resign');
   await page.click('#resign-yes');
   await waitForData(page, { phase: 'over' });
   assert.equal(await page.$eval('#message', (node) => node.hidden), true, 'no note of a game that is over');
+  assert.equal(await page.$eval('#move-problem', (node) => node.hidden), true, 'nor of its turn');
 });

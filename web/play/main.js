@@ -203,6 +203,7 @@ $('move-form').addEventListener('submit', (event) => {
   const move = problem ? null : readMove(ctrl.cursor.fen, $('move-input').value);
   problem ??= move.problem ?? ctrl.userMove(move.from, move.to, move.promotion);
   problemNext('move-problem', problem);
+  $('move-problem').dataset.ofGame = ctrl.playing;
   if (!problem) $('move-input').value = '';
 });
 $('move-input').addEventListener('input', () => problemNext('move-problem', null));

@@ -78,8 +78,10 @@ export function drawPage(ctrl) {
   $('new-game-form').classList.toggle('first-visit', ctrl.welcome);
   $('board-column').dataset.orientation = ctrl.orientation;
   $('status').textContent = statusText(ctrl);
-  // What was said of the game in play, as a declined draw, no longer applies once it is over.
+  // What was said of the game in play, as a declined draw or a move typed out of turn, no longer
+  // applies once it is over.
   if (!ctrl.playing && $('message').dataset.ofGame === 'true') clearMessage();
+  if (!ctrl.playing && $('move-problem').dataset.ofGame === 'true') $('move-problem').hidden = true;
   drawThinkingFor(cursor);
   const note = analysisText(ctrl);
   if (note !== null) $('eval-summary').textContent = note;
