@@ -97,6 +97,18 @@ test('the strong reviewer: fetched from the site only when chosen, named in the 
   await waitForData(page, { ply: 14, review: 'none' });
   await strongReview();
   const first = await marks(page);
+  // Learning from its review: a move tried is searched by the same engine, never by Quellark,
+  // whose scores are not to be compared with its. The mistake played again is no better.
+  const searches = await goCount(page);
+  await page.click('#learn-start');
+  await waitForData(page, { learn: 'asking' });
+  const played = /played (\S+) here/.exec(await text(page, '#learn-text'))[1];
+  const again = new Chess((await data(page)).fen).move(played);
+  await clickMove(page, again.from, again.to);
+  await waitForData(page, { learn: 'wrong' }, GAME_WAIT);
+  assert.equal(await goCount(page), searches, 'no search by Quellark');
+  await page.click('#learn-stop');
+  await waitForData(page, { learn: 'off' });
   await page.waitForFunction(async (count) => {
     const names = await caches.keys();
     const found = await Promise.all(names.map(async (name) => (await (await caches.open(name)).keys()).filter((r) => r.url.includes('/stockfish/')).length));
