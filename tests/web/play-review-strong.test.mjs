@@ -174,6 +174,18 @@ test('the strong reviewer: fetched from the site only when chosen, named in the 
   assert.deepEqual(await marks(page), strong.marks, 'offline, the same marks');
   assert.deepEqual(await summary(page), strong.summary, 'and the same figures');
   assert.deepEqual(evals(await pgnOf(page)), evals(strong.pgn), 'and the same evaluations');
+
+  // Offline with the engine not kept (as before its first use): said in words, the review kept.
+  await page.evaluate(async () => {
+    for (const name of await caches.keys()) {
+      const cache = await caches.open(name);
+      for (const request of await cache.keys()) if (request.url.includes('/stockfish/')) await cache.delete(request);
+    }
+  });
+  await page.click('#review-strong');
+  await page.waitForFunction(() => /could not be finished/.test(document.getElementById('review-note').textContent), WAIT);
+  assert.match(await text(page, '#review-note'), /^The review with Stockfish could not be finished: the strong engine could not be started \(.+\); it is downloaded on its first use, which needs the network\.$/);
+  assert.deepEqual(await marks(page), strong.marks, 'the last review stays');
   assert.deepEqual(errors, []);
 });
 
