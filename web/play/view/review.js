@@ -1,7 +1,7 @@
-// The review, drawn from the controller's state: the Review button and its
-// progress, the evaluation graph (White's winning chances over the game, the marked moves and
-// the shown one), the verdict on the shown move and each side's figures. Clicks on the graph
-// go to that move through `onJump`.
+// The review, drawn from the controller's state: the two Review buttons and the progress, the
+// evaluation graph (White's winning chances over the game, the marked moves and the shown one),
+// the verdict on the shown move and each side's figures. Clicks on the graph go to that move
+// through `onJump`.
 import { NAGS, verdictText } from '../../review/annotate.js';
 import { NAG_SYMBOLS } from '../../chess/pgn.js';
 import { whiteWinPercent } from '../../chess/chances.js';
@@ -150,7 +150,6 @@ export function markMoves(ctrl, buttons) {
     if (judgment && !node.nags.includes(NAGS[judgment])) button.append(element('span', 'nag', NAG_SYMBOLS[NAGS[judgment]]));
   }
 }
-
 
 // What the learning mode says in its state.
 function learningText(learning) {

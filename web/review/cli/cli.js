@@ -1,6 +1,6 @@
-// `quellark review [--engine PATH] [--nodes N] [--jobs N] FILE.pgn ...`: every game of the files reviewed,
-// several engines at once, and the annotated games written to standard output in the order of
-// the input. A game that cannot be read is named on standard error and the others go on.
+// `quellark review [--engine PATH] [--nodes N] [--jobs N] FILE.pgn ...`: every game of the files
+// reviewed, several engines at once, and the annotated games written to standard output in the
+// order of the input. A game that cannot be read is named on standard error and the others go on.
 import { readFile } from 'node:fs/promises';
 import os from 'node:os';
 
