@@ -17,7 +17,7 @@
 //   strength.fromPage(line)     one command line from the page, without its newline
 //   strength.fromEngine(line)   one output line of the engine
 import { FULL_STRENGTH, LEVELS, chooseMove, levelById, seededRandom } from '../chess/levels.js';
-import { parseBestmove, parseInfo } from '../chess/uci.js';
+import { bestmoveLine, parseBestmove, parseInfo } from '../chess/uci-lines.js';
 import { EnginePosition } from './uci-position.js';
 
 // Skill Level to level: [the lowest Skill Level of the level, its id].
