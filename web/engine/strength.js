@@ -5,18 +5,18 @@
 //   otherwise                the level of Skill Level by SKILL_LEVELS; 20, the default, is full strength
 //   Seed N                   the levels' random choices repeat from N (0: not repeatable), restarted
 //                            by setting it and by ucinewgame
-// At full strength everything goes to the engine as it came. Below it, a go is the level's move:
-// its own searches, at most a thirtieth of the clock's time left when the go has clock words;
-// depth, nodes and movetime are not used. The choosing levels (1 to 4) post one info line with
-// the chosen move's score and line, the others the engine's own lines. The answer waits for
-// ponderhit after `go ponder` and for stop after `go infinite`; stop during the choice answers with
-// the best move scored so far. While it chooses it takes only stop and ponderhit: the layer above
-// (uci-protocol.js) holds the rest until the answer. The engine has no options, so every setoption
-// ends here: an option not listed, or a value not of its kind, gets an info string and changes
-// nothing.
+// At full strength everything but setoption goes to the engine as it came. Below it, a go is the
+// level's move: its own searches, at most a thirtieth of the clock's time left when the go has
+// clock words; depth, nodes and movetime are not used. The choosing levels (1 to 4) post one info
+// line with the chosen move's score and line, the others the engine's own lines. The answer waits
+// for ponderhit after `go ponder` and for stop after `go infinite`; stop during the choice answers
+// with the best move scored so far. While it chooses it takes only stop and ponderhit: the layer
+// above (uci-protocol.js) holds the rest until the answer. The engine has no options, so every
+// setoption ends here: an option not listed, or a value not of its kind, gets an info string and
+// changes nothing.
 //
 //   const strength = new Strength({ toEngine: (line) => ..., toPage: (line) => ... });
-//   strength.fromPage(line)     one command line from the page, without its newline
+//   strength.fromPage(line)     one command line from the page, without its newline or carriage return
 //   strength.fromEngine(line)   one output line of the engine
 import { FULL_STRENGTH, LEVELS, chooseMove, levelById, seededRandom } from '../chess/levels.js';
 import { bestmoveLine, parseBestmove, parseInfo } from '../chess/uci-lines.js';
@@ -79,8 +79,7 @@ export class Strength {
     return limitStrength ? levelOfElo(elo) : levelOfSkill(skill);
   }
 
-  fromPage(raw) {
-    const line = raw.endsWith('\r') ? raw.slice(0, -1) : raw;
+  fromPage(line) {
     if (this.#choice) {
       if (line === 'stop') this.#stop();
       else if (line === 'ponderhit') this.#ponderhit();
@@ -91,7 +90,7 @@ export class Strength {
     if (words[0] === 'ucinewgame') this.#restartRandom();
     if (words[0] === 'position') this.#position.read(words);
     if (words[0] === 'go' && this.level.id !== FULL_STRENGTH && this.#position.reached().legalMoves.length) return this.#play(words);
-    this.#toEngine(raw);
+    this.#toEngine(line);
   }
 
   fromEngine(line) {
