@@ -7,7 +7,7 @@
 // of `go nodes N` is at most the growth from one iteration's node count to the next: the answer is
 // the first iteration that reaches N. Needs the site from scripts/build-web; not part of the tests.
 //
-//   node bench/worker-depth.mjs [--max-depth 10] [--positions 23]
+//   node bench/worker-depth.mjs [--max-depth 10] [--positions 6]   (of the 23)
 import { readFileSync } from 'node:fs';
 import { parseArgs } from 'node:util';
 
@@ -15,7 +15,7 @@ import { SITE, assertSiteBuilt, launchBrowser } from '../tests/web/browser.mjs';
 import { startServer } from '../web/serve.mjs';
 
 const { values: options } = parseArgs({
-  options: { 'max-depth': { type: 'string', default: '10' }, positions: { type: 'string', default: '23' } },
+  options: { 'max-depth': { type: 'string', default: '10' }, positions: { type: 'string', default: '6' } },
 });
 const maxDepth = Number(options['max-depth']);
 assertSiteBuilt();
