@@ -5,16 +5,16 @@
 //   engine.onmessage = ({ data }) => console.log(data);
 //   engine.postMessage('uci');
 //
-// It runs the fallback build, because a worker started this way gets no shared ring; stop reaches
-// a search within about 10 ms. Between the page and the engine it adds what such pages expect
-// and the engine leaves out, in this order from the page: the protocol's manners during a search
+// It runs the fallback build, because a worker started this way gets no shared ring; stop reaches a
+// search within about 10 ms. Between the page and the engine it adds what such pages expect and the
+// engine leaves out, in this order from the page: what the protocol asks during a search
 // (uci-protocol.js: isready answered, other commands held until the answer), playing strength
 // (strength.js, the play page's levels) and the search limits `go depth/nodes/movetime`
-// (limits.js). An engine
-// that cannot start or fails (a missing .wasm, a page in its place) is reported twice: as an
-// `info string Quellark: ...` line, which a page that shows the engine's lines shows, and in the
-// worker's error event, which a page that watches for errors gets. A command that is not a
-// string reaches the error event only. After "quit" or any end, the worker closes itself.
+// (limits.js). An engine that cannot start or fails (a missing .wasm, a page in its place) is
+// reported twice: as an `info string Quellark: ...` line, which a page that shows the engine's
+// lines shows, and in the worker's error event, which a page that watches for errors gets. A
+// command that is not a string reaches the error event only. After "quit" or any end, the worker
+// closes itself.
 import createQuellark from './quellark-fallback.js';
 import { MessageInput, runEngine } from './engine-host.js';
 import { SearchLimits } from './limits.js';
