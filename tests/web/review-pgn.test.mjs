@@ -5,7 +5,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
 import { webRequire } from './browser.mjs';
-import { annotatedPgn, evalText, readEval, reviewFromPgn } from '../../web/review/annotate.js';
+import { annotatedPgn, reviewFromPgn } from '../../web/review/annotate.js';
+import { evalText, readEval } from '../../web/chess/comment.js';
 import { MATE } from '../../web/chess/chances.js';
 import { judgeGame } from '../../web/review/review.js';
 import { readPgn } from '../../web/chess/pgn.js';
@@ -16,14 +17,14 @@ test('evaluations as PGN writes them, and back for either side to move', () => {
   const cases = [
     [35, 'w', '0.35'], [-125, 'b', '-1.25'], [0, 'w', '0.00'], [1000, 'b', '10.00'],
     [MATE - 1, 'w', '#1'], [MATE - 6, 'b', '#3'], [MATE - 5, 'w', '#3'],
-    [-(MATE - 1), 'b', '#-1'], [-(MATE - 4), 'w', '#-2'], [-(MATE - 3), 'b', '#-2'],
+    [-(MATE - 1), 'b', '#-1'], [-(MATE - 4), 'w', '#-2'], [-(MATE - 3), 'b', '#-2'], [-MATE, 'w', '#0'], [MATE, 'b', '#0'],
   ];
   for (const [score, turn, text] of cases) {
     assert.equal(evalText(score), text, `${score}`);
-    assert.equal(readEval(`[%clk 0:01:00] [%eval ${text}] well played`, turn), score, `${text} with ${turn} to move`);
+    assert.deepEqual(readEval(text, turn), { score, depth: null }, `${text} with ${turn} to move`);
   }
-  assert.equal(readEval('[%eval 0.5,22]', 'w'), 50, 'a depth after the score');
-  assert.equal(readEval('no evaluation here', 'w'), null);
+  assert.deepEqual(readEval('0.5,22', 'w'), { score: 50, depth: 22 }, 'a depth after the score');
+  assert.equal(readEval('soon', 'w'), null);
 });
 
 // A short game with its scores and the engine's lines: a knight dropped, a pawn grab punished
