@@ -85,6 +85,10 @@ export class Controller {
     const tags = await this.reviewer.run(line);
     if (!tags || line !== this.line) return;
     this.headers = { ...this.headers, ...tags };
+    // The review took out an earlier analysis's better lines: the shown move may have been in one.
+    let shown = this.cursor;
+    while (!line.holds(shown)) shown = shown.parent;
+    if (shown !== this.cursor) this.jump(shown);
     // The review's comments and marks are in the record now: it is drawn and kept again.
     line.touch();
     this.redraw();

@@ -84,7 +84,8 @@ export function reviewFromPgn({ line, headers = {} }) {
     const side = node.children.slice(1).find((child) => child.san === named) ?? node.children[1];
     return { score: scores[index] ?? 0, pv: side ? [side, ...line.continuation(side)].map((child) => child.uci) : [] };
   });
-  const markOf = (node, index) => NAG_KINDS.get(node.nags.find((nag) => NAG_KINDS.has(nag))) ?? verdicts[index]?.kind ?? null;
+  // A verdict in words is the review's own; a mark beside other words may be the player's.
+  const markOf = (node, index) => verdicts[index]?.kind ?? NAG_KINDS.get(node.nags.find((nag) => NAG_KINDS.has(nag))) ?? null;
   const marks = nodes.map(markOf);
   const marked = 'WhiteAccuracy' in headers || marks.some(Boolean);
   return judgeGame({ startFen: line.startFen, moves: nodes.map((node) => node.uci) }, evaluations, marked ? marks : null);

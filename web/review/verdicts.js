@@ -33,16 +33,17 @@ function legal(fen, san) {
 
 // The verdicts an analysis wrote in the comment of the main-line move `node`, in order:
 // { kind ('inaccuracy', 'mistake', 'blunder', or null for a mate's words), best (the better
-// move's SAN or null), text }.
+// move's SAN or null), text }. Those with a score pair or a legal better move are surely a
+// tool's; failing them, the last bare one that the move's mark agrees with.
 export function toolVerdicts(node) {
-  const found = [];
+  const sure = [], bare = [];
   for (const [text, pair, words, best] of node.comment.matchAll(VERDICT)) {
     const kind = KIND_OF[words] ?? null;
-    const marked = node.nags.some((nag) => (kind ? nag === NAGS[kind] : MARKS.has(nag)));
     const named = best && legal(node.parent.fen, best);
-    if (pair || marked || named) found.push({ kind, best: named ? named.san : null, text });
+    if (pair || named) sure.push({ kind, best: named ? named.san : null, text });
+    else if (node.nags.some((nag) => (kind ? nag === NAGS[kind] : MARKS.has(nag)))) bare.push({ kind, best: null, text });
   }
-  return found;
+  return sure.length ? sure : bare.slice(-1);
 }
 
 const tidy = (text) => text.replace(/\s+/g, ' ').trim();
@@ -59,9 +60,9 @@ function wordless(start) {
 }
 
 // Takes an earlier analysis out of the main line of `line`, if it has one: the evaluations, the
-// score pairs and the recognised verdicts, their marks and the better lines they name. A mark
-// with no verdict beside it is the tool's only where the tool wrote no verdicts at all (some
-// write marks alone); otherwise it is the player's and stays.
+// score pairs and the recognised verdicts, their marks and the better lines they name. A mark is
+// the tool's where it agrees with the verdict beside it, or where the tool wrote no verdicts at
+// all (some write marks alone); otherwise it is the player's and stays.
 export function clearAnalysis(line) {
   const nodes = line.mainline();
   const analysed = [line.root, ...nodes].some((node) => node.eval) || nodes.some((node) => new RegExp(SCORE_PAIR).test(node.comment));
@@ -78,6 +79,7 @@ export function clearAnalysis(line) {
       if (better && wordless(better)) line.cut(better);
     }
     node.comment = tidy(words.replace(SCORE_PAIRS, ' '));
-    if (verdicts[index].length || !worded) node.nags = node.nags.filter((nag) => !MARKS.has(nag));
+    const theirs = (nag) => !worded || verdicts[index].some(({ kind }) => (kind ? nag === NAGS[kind] : true));
+    node.nags = node.nags.filter((nag) => !MARKS.has(nag) || !theirs(nag));
   });
 }
