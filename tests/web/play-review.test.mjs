@@ -1,8 +1,9 @@
 // The game review on the play page, clicked through as a person does: Review, its progress and
 // Cancel, the graph and its clicks, the marks in the move list, the better move as an arrow and
 // in words, each side's figures (the same as the native engine's review of the game), the review
-// kept over a reload, a PGN that brings its own evaluations, and a game played on the page
-// reviewed with its clock times in the PGN.
+// kept over a reload, a PGN that brings its own evaluations, one that a chess site analysed
+// reviewed again (its analysis replaced, the shown move out of its better line), and a game
+// played on the page reviewed with its clock times in the PGN.
 import { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
@@ -210,4 +211,29 @@ test('a game played on the page is reviewed after it, its PGN with clock times a
   new Chess().loadPgn(pgn, { strict: true });
   assert.match(pgn.replace(/\s+/g, ' '), /1\. e4 \{\[%eval -?\d\.\d\d\] \[%clk 0:03:00\]\} 1\.\.\. \S+ \{\[%eval -?\d\.\d\d\] \[%clk 0:03:00\]\} 2\. Nf3 \{\[%eval -?\d\.\d\d\] \[%clk 0:0[23]:\d\d\]\}/);
   assert.equal((await data(page)).phase, 'over');
+});
+
+test('a game a chess site analysed, shown in one of its better lines, reviewed: the site\'s analysis goes, the player\'s words stay', async () => {
+  const { page, errors } = opened;
+  const site = ['{ [%eval 0.2] }', '{ [%eval 0.2] }', '{ [%eval 0.3] }', '{ [%eval 0.3] }', '{ [%eval 0.1] }',
+    '{ (0.10 → 0.95) Inaccuracy. Nf6 was best. } { [%eval 0.95] } (3... Nf6 4. Ng5 d5)', '{ [%eval 0.9] } { I had seen the queen coming. }',
+    '{ [%eval 0.9] }', '{ [%eval -2.1] }', '{ [%eval -3.2] }', '{ [%eval -6.2] }', '{ [%eval -6.3] }', '{ [%eval #-1] }', ''];
+  const movetext = SANS.map((san, i) => `${i % 2 ? `${Math.ceil(i / 2)}...` : `${i / 2 + 1}.`} ${san}${i === 5 ? '?!' : ''} ${site[i]}`).join(' ');
+  await loadPgn(page, `[Event "Analysed elsewhere"]\n[Result "0-1"]\n\n${movetext} 0-1`);
+  await waitForData(page, { ply: 14, review: 'done' });
+  assert.deepEqual(await marks(page), ['Nd4?!'], 'the site\'s marks, read as its review');
+  await page.$$eval('#moves button.move', (buttons) => buttons.find((b) => b.textContent.includes('Ng5')).click());
+  await waitForData(page, { viewPly: 7 });
+  await page.click('#review-start');
+  await waitForData(page, { review: 'done', engine: 'idle' }, GAME_WAIT);
+  await waitForData(page, { viewPly: 5 });
+  assert.deepEqual(await marks(page), ['Nd4?', 'Nxf7?', 'Rf1?', 'Be2??'], 'the new review\'s marks alone');
+  const moves = await text(page, '#moves');
+  assert.doesNotMatch(moves, /Ng5|→|Inaccuracy/, 'the site\'s line and verdict are gone');
+  assert.match(moves, /I had seen the queen coming\./);
+  const pgn = await page.$eval('#pgn-output', (node) => node.value);
+  new Chess().loadPgn(pgn, { strict: true });
+  assert.ok(pgn.split('{').slice(1).every((comment) => (comment.match(/\[%eval/g) ?? []).length <= 1), 'one evaluation a comment');
+  await screenshot(page, 'review-replaces-analysis');
+  assert.deepEqual(errors, []);
 });
