@@ -21,9 +21,9 @@ const noNative = !existsSync(NATIVE) && 'build/release/quellark is not built';
 // A stream that keeps what is written; `isTTY` as a terminal has it.
 const sink = (isTTY = false) => ({ isTTY, text: '', write(chunk) { this.text += chunk; return true; } });
 
-async function run(args, { tty = false } = {}) {
+async function run(args, { tty = false, silenceMs } = {}) {
   const stdout = sink(), stderr = sink(tty);
-  const status = await main(args, { nodeEngine: null, stdout, stderr });
+  const status = await main(args, { nodeEngine: null, stdout, stderr, silenceMs });
   return { status, stdout: stdout.text, stderr: stderr.text };
 }
 
@@ -124,13 +124,17 @@ test('a Latin-1 file is read as Latin-1, and standard error says so', async () =
 // Three games, the second one 6 moves long, the others shorter.
 const THREE = ['[Round "1"]\n\n1. e4 e5 *', '[Round "2"]\n\n1. d4 d5 2. c4 e6 3. Nc3 Nf6 *', '[Round "3"]\n\n1. c4 *'].join('\n\n');
 
-test('a game whose engine died is reviewed again on a new engine; if that dies too it is written as it was, exit 1', async () => {
-  for (const [once, status, message] of [
-    [true, 0, /^quellark review: \S+: game 2 \(line 5\): the engine ended during the review; reviewed again on a new engine\n$/],
-    [false, 1, /^quellark review: \S+: game 2 \(line 5\): the engine ended during the review; reviewed again on a new engine\n.*game 2 \(line 5\): written as it was, not reviewed: the engine ended during the review \(twice\)\n$/],
+test('a game whose engine died or hung is reviewed again on a new engine; if that fails too it is written as it was, exit 1', async () => {
+  const died = 'the engine ended during the review';
+  const hung = 'the engine gave no answer for 3 s and was ended';
+  for (const [fault, once, status, message] of [
+    ['--die-from', true, 0, new RegExp(`^quellark review: \\S+: game 2 \\(line 5\\): ${died}; reviewed again on a new engine\n$`)],
+    ['--hang-from', true, 0, new RegExp(`^quellark review: \\S+: game 2 \\(line 5\\): ${hung}; reviewed again on a new engine\n$`)],
+    ['--die-from', false, 1, new RegExp(`^quellark review: \\S+: game 2 \\(line 5\\): ${died}; reviewed again on a new engine\n` +
+      `.*game 2 \\(line 5\\): written as it was, not reviewed: ${died} \\(twice\\)\n$`)],
   ]) {
     await inScratch({ 'three.pgn': THREE }, async (folder, engine) => {
-      const result = await run(['--engine', engine, '--jobs', '1', path.join(folder, 'three.pgn')]);
+      const result = await run(['--engine', engine, '--jobs', '1', path.join(folder, 'three.pgn')], { silenceMs: 3000 });
       assert.equal(result.status, status);
       assert.match(result.stderr, message);
       const games = splitGames(result.stdout);
@@ -138,7 +142,7 @@ test('a game whose engine died is reviewed again on a new engine; if that dies t
       assert.ok([games[0], games[2]].every((game) => game.text.includes('[%eval 0.00]')));
       if (once) assert.match(games[1].text, /3\. Nc3 \{\[%eval 0\.00\]\}/);
       else assert.equal(games[1].text, THREE.split('\n\n').slice(2, 4).join('\n\n'), 'the game as it was');
-    }, { args: ['--die-from', '4', ...(once ? ['--once', path.join(tmpdir(), `quellark-died-${process.pid}`)] : [])] });
+    }, { args: [fault, '4', ...(once ? ['--once', path.join(tmpdir(), `quellark-died-${process.pid}`)] : [])] });
     rmSync(path.join(tmpdir(), `quellark-died-${process.pid}`), { force: true });
   }
 });

@@ -55,8 +55,9 @@ export const printable = (text) => String(text).replace(/[\x00-\x1f\x7f-\x9f\u20
 
 // One engine for the review: the native binary named, or the Node.js engine; only Quellark
 // gives the review's figures.
-async function openEngine(options, nodeEngine) {
-  const engine = options.engine ? await startEngine(await findEngine(options.engine)) : await startEngine(process.execPath, [nodeEngine]);
+async function openEngine(options, nodeEngine, timeouts) {
+  const engine = options.engine ? await startEngine(await findEngine(options.engine), [], timeouts)
+    : await startEngine(process.execPath, [nodeEngine], timeouts);
   if (!/^id name Quellark\b/.test(engine.name ?? '')) {
     await engine.close();
     throw new Error(`${options.engine} is not Quellark (it says "${engine.name?.slice('id name '.length) ?? 'no name'}"): another engine would not give the review's figures`);
@@ -85,8 +86,9 @@ async function* allGames(files, { note, fail }) {
 }
 
 // Runs the command; resolves with the exit status: 0 when every game was reviewed, 1 when one
-// could not be read or reviewed (or a file not read), 2 for wrong arguments.
-export async function main(args, { nodeEngine, stdout = process.stdout, stderr = process.stderr }) {
+// could not be read or reviewed (or a file not read), 2 for wrong arguments. `silenceMs`: how
+// long an engine may give no line before it counts as hung (startEngine's).
+export async function main(args, { nodeEngine, stdout = process.stdout, stderr = process.stderr, silenceMs }) {
   let failed = false;
   let bar = null;
   // A message takes the progress line's place; the line comes back with the next position.
@@ -106,7 +108,7 @@ export async function main(args, { nodeEngine, stdout = process.stdout, stderr =
   // The first engine is started before any work, so that one that cannot start is said once.
   let first;
   try {
-    first = await openEngine(options, nodeEngine);
+    first = await openEngine(options, nodeEngine, { silenceMs });
   } catch (error) {
     say(error.message);
     return 1;
@@ -163,12 +165,13 @@ export async function main(args, { nodeEngine, stdout = process.stdout, stderr =
     const moves = read.line.mainline().map((node) => node.uci);
     for (let attempt = 1; ; attempt++) {
       try {
-        held.engine ??= await openEngine(options, nodeEngine);
+        held.engine ??= await openEngine(options, nodeEngine, { silenceMs });
         const review = await reviewGame({ startFen: read.line.startFen, moves }, uciSearch(held.engine), {
           onProgress: (done, total) => bar.position(game, done / total),
         });
         return annotatedPgn(read, review);
-      } catch (error) {
+      } catch (failure) {
+        const error = held.engine?.hung ? new Error(held.engine.hung) : failure;
         // An engine that failed is not trusted with the next try.
         await held.engine?.close();
         held.engine = null;

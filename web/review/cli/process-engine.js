@@ -40,12 +40,15 @@ function spawnProblem(command, error) {
 
 // `command` and `args` start the engine. Resolves once it has answered its handshake, with the
 // review's engine interface, the engine's `name` (its id name line) and close(); rejects when it
-// cannot be started, ends before answering or does not answer within `handshakeMs`.
-export async function startEngine(command, args = [], { handshakeMs = 60_000 } = {}) {
+// cannot be started, ends before answering or does not answer within `handshakeMs`. After the
+// handshake, an engine that gives no line for `silenceMs` while one is awaited has hung: it is
+// ended (next() then gives null, as for any end) and `hung` says so in words.
+export async function startEngine(command, args = [], { handshakeMs = 60_000, silenceMs = 300_000 } = {}) {
   const child = spawn(command, args, { stdio: ['pipe', 'pipe', 'pipe'] });
   const queue = lineQueue();
   let errors = '';
-  child.stderr.on('data', (chunk) => { errors += chunk; });
+  // The end of what it said, for a message if it fails.
+  child.stderr.on('data', (chunk) => { errors = (errors + chunk).slice(-2000); });
   createInterface({ input: child.stdout }).on('line', (line) => queue.push(line));
   const started = new Promise((resolve, reject) => {
     child.once('spawn', resolve);
@@ -56,7 +59,16 @@ export async function startEngine(command, args = [], { handshakeMs = 60_000 } =
   child.stdin.on('error', () => {});
   const engine = {
     send: (line) => child.stdin.write(`${line}\n`),
-    next: () => queue.next(),
+    hung: null,
+    watched: false,
+    next() {
+      if (!engine.watched) return queue.next();
+      const timer = setTimeout(() => {
+        engine.hung = `the engine gave no answer for ${silenceMs / 1000} s and was ended`;
+        child.kill('SIGKILL');
+      }, silenceMs);
+      return queue.next().finally(() => clearTimeout(timer));
+    },
     close() {
       child.stdin.end();
       return new Promise((resolve) => (child.exitCode !== null || child.signalCode ? resolve() : child.once('exit', resolve)));
@@ -81,5 +93,6 @@ export async function startEngine(command, args = [], { handshakeMs = 60_000 } =
   } finally {
     clearTimeout(timer);
   }
+  engine.watched = true;
   return engine;
 }
