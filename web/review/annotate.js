@@ -2,16 +2,13 @@
 // before the first, for the start position), the marks as NAGs ($6 ?!, $2 ?, $4 ??), the verdict
 // in words and the better line as a side line; and the review back from a PGN that has them.
 // No DOM, and no engine.
-import { writePgn } from '../chess/pgn.js';
+import { NAG_SYMBOLS, writePgn } from '../chess/pgn.js';
 import { moveFromUci } from '../chess/uci.js';
 import { KINDS, judgeGame } from './review.js';
-import { NAGS, clearAnalysis, toolVerdicts } from './verdicts.js';
+import { NAGS, WORDS, clearAnalysis, toolVerdicts } from './verdicts.js';
 
 export { NAGS };
-const WORDS = { inaccuracy: 'Inaccuracy', mistake: 'Mistake', blunder: 'Blunder' };
 const REASONS = { 'mate-missed': 'It misses a forced mate.', 'mate-allowed': 'It allows a forced mate.' };
-// The move symbols, good and bad: a move has one at most.
-const MOVE_SYMBOLS = new Set([1, 2, 3, 4, 5, 6]);
 
 // A move's verdict in words: "Mistake. Nf3 was best."; empty for an unmarked move.
 export function verdictText(move) {
@@ -37,7 +34,8 @@ export function writeReview(line, review) {
     node.eval = node.end?.reason === 'checkmate' ? null : evaluation(review.scores[index + 1]);
     if (!move.judgment) return;
     node.comment = [node.comment, verdictText(move)].filter(Boolean).join(' ');
-    if (!node.nags.some((nag) => MOVE_SYMBOLS.has(nag))) node.nags.push(NAGS[move.judgment]);
+    // A move has one move symbol (good or bad) at most.
+    if (!node.nags.some((nag) => nag in NAG_SYMBOLS)) node.nags.push(NAGS[move.judgment]);
     let at = node.parent;
     for (const uci of move.lineUci) if (!(at = line.play(at, moveFromUci(uci)))) break;
   });

@@ -9,13 +9,14 @@
 // "Mistake. I was tired." stays.
 import { Chess } from 'chess.js';
 
-// The marks a review gives, as NAGs.
+// The marks a review gives, as NAGs, and their words.
 export const NAGS = { inaccuracy: 6, mistake: 2, blunder: 4 };
+export const WORDS = { inaccuracy: 'Inaccuracy', mistake: 'Mistake', blunder: 'Blunder' };
 
 const SCORE = String.raw`(?:[-+−]?\d+(?:\.\d+)?|Mate in \d+|#[-+−]?\d+)`;
 const SCORE_PAIR = String.raw`\(${SCORE} (?:→|->) ${SCORE}\)`;
 const SCORE_PAIRS = new RegExp(SCORE_PAIR, 'g');
-const KIND_OF = { Inaccuracy: 'inaccuracy', Mistake: 'mistake', Blunder: 'blunder' };
+const KIND_OF = Object.fromEntries(Object.entries(WORDS).map(([kind, word]) => [word, kind]));
 // The words for a mate that other tools use, with any of the marks.
 const MATE_WORDS = ['Checkmate is now unavoidable', 'Lost forced checkmate sequence', 'Not the best checkmate sequence'];
 const VERDICT = new RegExp(String.raw`(${SCORE_PAIR}\s*)?\b(${[...Object.keys(KIND_OF), ...MATE_WORDS].join('|')})\.` +
