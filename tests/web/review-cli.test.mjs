@@ -10,13 +10,21 @@ import { fileURLToPath } from 'node:url';
 
 import { webRequire } from './browser.mjs';
 import { main, readArguments } from '../../web/review/cli/cli.js';
-import { splitGames } from '../../web/review/cli/games.js';
+import { gameCutter } from '../../web/review/cli/games.js';
 import { startEngine } from '../../web/review/cli/process-engine.js';
 
 const { Chess } = webRequire('chess.js');
 const NATIVE = fileURLToPath(new URL('../../build/release/quellark', import.meta.url));
 const GAMES = fileURLToPath(new URL('../data/review-games.pgn', import.meta.url));
 const noNative = !existsSync(NATIVE) && 'build/release/quellark is not built';
+
+// The games of a text, each { line, text }, cut as the command cuts a file.
+function splitGames(text) {
+  const cutter = gameCutter();
+  const games = text.split(/\r?\n/).map((row) => cutter.add(row)).filter(Boolean);
+  if (cutter.end()) games.push(cutter.end());
+  return games.map(({ line, rows }) => ({ line, text: rows.join('\n').trim() }));
+}
 
 // A stream that keeps what is written; `isTTY` as a terminal has it.
 const sink = (isTTY = false) => ({ isTTY, text: '', write(chunk) { this.text += chunk; return true; } });

@@ -46,18 +46,6 @@ export function gameCutter() {
   };
 }
 
-// The games of a text, each { line, text }.
-export function splitGames(text) {
-  const cutter = gameCutter();
-  const games = [];
-  for (const row of text.split(/\r?\n/)) {
-    const done = cutter.add(row);
-    if (done) games.push(done);
-  }
-  if (cutter.end()) games.push(cutter.end());
-  return games.map(({ line, rows }) => ({ line, text: rows.join('\n').trim() }));
-}
-
 // A game's text from its rows (Latin-1 text, one character a byte), and whether it was not UTF-8.
 function decode(rows) {
   const bytes = Buffer.from(rows.join('\n'), 'latin1');
