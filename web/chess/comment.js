@@ -65,16 +65,18 @@ export function readComment(node, raw) {
 // Whether PGN writes a comment after `node`.
 export const commented = (node) => Boolean(node.comment || node.eval || node.clock !== null || node.commands.length);
 
-// The node's comment as PGN pieces that may stand on different rows: its commands first, then
-// its words. Words holding a "}" cannot stand in braces: they are written as a rest-of-line
-// comment, marked `rowEnd`.
-export function commentPieces(node) {
+// The node's comment as PGN pieces, its commands first, then its words: one piece when it fits
+// in a row of `width`, else pieces that may stand on different rows. Words holding a "}" cannot
+// stand in braces: they are written as a rest-of-line comment, marked `rowEnd`.
+export function commentPieces(node, width) {
   const commands = [];
   if (node.eval) commands.push(`[%eval ${evalText(node.eval.score)}${node.eval.depth === null ? '' : `,${node.eval.depth}`}]`);
   if (node.clock !== null) commands.push(`[%clk ${clockText(node.clock)}]`);
   commands.push(...node.commands);
-  const words = node.comment ? node.comment.split(' ') : [];
-  const braced = node.comment.includes('}') ? commands : [...commands, ...words];
-  const pieces = braced.map((piece, index) => `${index ? '' : '{'}${piece}${index === braced.length - 1 ? '}' : ''}`);
-  return node.comment.includes('}') ? [...pieces, { text: `; ${node.comment}`, rowEnd: true }] : pieces;
+  const restOfLine = node.comment.includes('}');
+  const braced = restOfLine || !node.comment ? commands : [...commands, ...node.comment.split(' ')];
+  const whole = `{${braced.join(' ')}}`;
+  const pieces = !braced.length ? [] : whole.length <= width ? [whole]
+    : braced.map((piece, index) => `${index ? '' : '{'}${piece}${index === braced.length - 1 ? '}' : ''}`);
+  return restOfLine ? [...pieces, { text: `; ${node.comment}`, rowEnd: true }] : pieces;
 }

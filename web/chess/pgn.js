@@ -12,6 +12,8 @@ export function pgnDate(date) {
   return `${date.getFullYear()}.${two(date.getMonth() + 1)}.${two(date.getDate())}`;
 }
 
+// The widest row of movetext written.
+const ROW = 80;
 const quote = (text) => String(text).replace(/[\\"]/g, (c) => '\\' + c);
 
 // The most read of PGN's numbered annotations, written after a move as a player writes them.
@@ -41,7 +43,7 @@ function movetext(start) {
       tokens.push(open + prefix + node.san);
       open = '';
       for (const nag of node.nags) tokens.push(`$${nag}`);
-      tokens.push(...commentPieces(node));
+      tokens.push(...commentPieces(node, ROW));
     }
   }
   return tokens;
@@ -54,7 +56,7 @@ export function writePgn(line, headers, result) {
   const names = [...ROSTER, ...Object.keys(tags).filter((name) => !ROSTER.includes(name))];
   const head = names.map((name) => `[${name} "${quote(tags[name] ?? '?')}"]`);
   const tokens = movetext(line.root);
-  tokens.unshift(...commentPieces(line.root));
+  tokens.unshift(...commentPieces(line.root, ROW));
   tokens.push(result);
   const rows = [''];
   for (const token of tokens) {
@@ -62,7 +64,7 @@ export function writePgn(line, headers, result) {
     const row = rows.length - 1;
     // Parentheses are glued to their moves; a new row starts before 80 columns, and after a
     // rest-of-line comment.
-    if (rows[row] && rows[row].length + 1 + text.length > 80) rows.push(text);
+    if (rows[row] && rows[row].length + 1 + text.length > ROW) rows.push(text);
     else rows[row] += (rows[row] ? ' ' : '') + text;
     if (token.rowEnd) rows.push('');
   }
