@@ -50,7 +50,7 @@ export function readArguments(args) {
 
 // Text from a file or a program, fit for a terminal: control characters, and those that turn
 // the direction of text, written as escapes.
-export const printable = (text) => String(text).replace(/[\x00-\x1f\x7f-\x9f\u2028\u2029\u202a-\u202e\u2066-\u2069]/g,
+const printable = (text) => String(text).replace(/[\x00-\x1f\x7f-\x9f\u2028\u2029\u202a-\u202e\u2066-\u2069]/g,
   (c) => (c.charCodeAt(0) < 0x100 ? `\\x${c.charCodeAt(0).toString(16).padStart(2, '0')}` : `\\u${c.charCodeAt(0).toString(16)}`));
 
 // One engine for the review: the native binary named, or the Node.js engine; only Quellark
