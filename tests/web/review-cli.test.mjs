@@ -159,7 +159,7 @@ test('an empty, a blank, a binary and a UTF-16 file, and a move with control cha
   const files = {
     'empty.pgn': ['', /empty\.pgn is empty$/],
     'blank.pgn': ['\n \n\n', /blank\.pgn holds no games, only blank lines$/],
-    'image.pgn': [Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52]), /image\.pgn is not a text file \(a byte 0x1a on line 2\): it is not read from there on$/],
+    'image.pgn': [Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52]), /image\.pgn is not a text file \(a byte 0x1a on line 2\): it is not read from the game there on$/],
     'wide.pgn': [Buffer.from('\ufeff1. e4 *', 'utf16le'), /wide\.pgn is UTF-16, which this command does not read: save it as UTF-8$/],
     'turned.pgn': ['1. e4 e\u202e5\u0085 *\n', /turned\.pgn: game 1 \(line 1\): move 1 for Black, "e\\u202e5\\x85", is not a legal move in that position$/],
   };
@@ -190,4 +190,21 @@ test('--engine finds a file in the current folder, and says of one that is no en
       process.chdir(home);
     }
   });
+});
+
+test('games without tags are cut at the result that ends their movetext, and a game too big to be one is refused', async () => {
+  assert.deepEqual(splitGames('1. e4 e5 1-0\n\n1. d4 {a comment that ends in\n0-1} d5 *\n1. c4 c5 1/2-1/2 ; drawn\n2. Nf3 *')
+    .map((game) => game.text), ['1. e4 e5 1-0', '1. d4 {a comment that ends in\n0-1} d5 *', '1. c4 c5 1/2-1/2 ; drawn', '2. Nf3 *']);
+  const row = 'words '.repeat(1000);
+  for (const [huge, message] of [
+    [`1. e4 {${`${row}\n`.repeat(3000)}} e5 *`, /huge\.pgn has a game of more than 16 MB \(from line 5\): it is not read from there on\n$/],
+    [`1. e4 {${row.repeat(3000)}} e5 *`, /huge\.pgn has a line of more than 16 MB \(line 7\): it is not read from the game there on\n$/],
+  ]) {
+    await inScratch({ 'huge.pgn': `[Event "small"]\n\n1. e4 *\n\n[Event "huge"]\n\n${huge}\n` }, async (folder, engine) => {
+      const { status, stdout, stderr } = await run(['--engine', engine, path.join(folder, 'huge.pgn')]);
+      assert.equal(status, 1);
+      assert.match(stderr, message);
+      assert.deepEqual(splitGames(stdout).map((game) => /\[Event "(\w+)"\]/.exec(game.text)[1]), ['small']);
+    });
+  }
 });

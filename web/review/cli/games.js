@@ -1,7 +1,6 @@
 // The games of a PGN file, read as a stream: each game is handed on as soon as its last row is
-// read, so that the first review starts at once and memory does not grow with the file. A game
-// begins at a tag row that follows moves (or at the first tag); braced comments may span rows
-// and hold brackets of their own. Rows are cut and scanned as bytes (PGN's own signs are ASCII
+// read, so that the first review starts at once and memory does not grow with the file. Braced
+// comments may span rows and hold brackets of their own. Rows are cut and scanned as bytes (PGN's own signs are ASCII
 // in every encoding), and each game is decoded on its own: as UTF-8 where it is that, else as
 // Latin-1 (ISO 8859-1, the encoding of old PGN files), which the caller is told of.
 import { createReadStream } from 'node:fs';
@@ -9,28 +8,33 @@ import { createReadStream } from 'node:fs';
 const UTF8 = new TextDecoder('utf-8', { fatal: true });
 // Bytes that no text file holds: control characters other than tab, the line ends and form feed.
 const BINARY = /[\x00-\x08\x0e-\x1f\x7f]/;
+// The most bytes a game may have: far more than the most moves that a PGN is read with.
+const MAX_GAME = 16 << 20;
 
 // Cuts rows into games, one row at a time. `add(row)` takes a row's bytes as Latin-1 text (one
 // character a byte) and returns the game that the row ended, if it did; `end()` the last game.
-// A game is { line (the row it starts on), rows }.
+// A game is { line (the row it starts on), rows, size (its bytes so far) }. A game begins at a
+// tag row after moves, or at any row after a result that ends a row (games without tags).
 export function gameCutter() {
   let current = null;
   let inComment = false;
   let moves = false;
+  let over = false;
   let number = 0;
   return {
     add(row) {
       number++;
       let done = null;
       const starts = !inComment && /^\s*\[/.test(row);
-      if ((starts && (!current || moves)) || (!current && row.trim())) {
+      if ((starts && (!current || moves)) || (row.trim() && (!current || (over && !starts)))) {
         done = current;
-        // Moves with no tags before them are a game too.
-        current = { line: number, rows: [] };
-        moves = false;
+        current = { line: number, rows: [], size: 0 };
+        moves = over = false;
       }
       current?.rows.push(row);
-      for (let at = 0; at < row.length; at++) {
+      if (current) current.size += row.length + 1;
+      let at = 0;
+      for (; at < row.length; at++) {
         const c = row[at];
         if (inComment) {
           if (c === '}') inComment = false;
@@ -38,6 +42,7 @@ export function gameCutter() {
         else if (c === ';') break;
         else if (!starts && !/\s/.test(c)) moves = true;
       }
+      if (!starts && !inComment && /(?:^|[\s})])(?:1-0|0-1|1\/2-1\/2|\*)\s*$/.test(row.slice(0, at))) over = true;
       return done;
     },
     end() {
@@ -63,10 +68,12 @@ async function* rows(file) {
   let bytes = 0;
   let number = 0;
   for await (const chunk of createReadStream(file)) {
-    const text = rest + chunk.toString('latin1');
-    if (!bytes && !number && /^(?:\xff\xfe|\xfe\xff)/.test(text)) throw new Error('is UTF-16, which this command does not read: save it as UTF-8');
+    const text = chunk.toString('latin1');
+    if (!bytes && !number && /^(?:\xff\xfe|\xfe\xff)/.test(rest + text)) throw new Error('is UTF-16, which this command does not read: save it as UTF-8');
+    // Only the new bytes are looked at, so that a long row costs no more than a short one.
     const binary = BINARY.exec(text);
     const ends = (binary ? text.slice(0, binary.index) : text).split('\n');
+    ends[0] = rest + ends[0];
     rest = ends.pop();
     for (const row of ends) {
       bytes += row.length + 1;
@@ -75,30 +82,28 @@ async function* rows(file) {
     }
     if (binary) {
       const code = binary[0].charCodeAt(0).toString(16).padStart(2, '0');
-      throw new Error(`is not a text file (a byte 0x${code} on line ${number + 1}): it is not read from there on`);
+      throw new Error(`is not a text file (a byte 0x${code} on line ${number + 1}): it is not read from the game there on`);
     }
+    if (rest.length > MAX_GAME) throw new Error(`has a line of more than ${MAX_GAME >> 20} MB (line ${number + 1}): it is not read from the game there on`);
   }
   if (rest) yield { row: rest, bytes: bytes + rest.length };
 }
 
 // The games of `file` as a stream: { line, text, latin1, bytes }, `bytes` the size of the file
-// read up to the game's end. Throws an Error in words (having yielded the games before it) when
-// the file cannot be read, is empty, or is not text.
+// read up to the game's end. Throws an Error in words (having yielded the games before the one
+// it stops in) when the file cannot be read, is empty, is not text or holds more than a game.
 export async function* readGames(file) {
   const cutter = gameCutter();
   let end = 0;
   const game = ({ line, rows: lines }) => ({ line, ...decode(lines), bytes: end });
-  try {
-    for await (const { row, bytes } of rows(file)) {
-      // A byte order mark before the first tag.
-      const done = cutter.add(end ? row : row.replace(/^\xef\xbb\xbf/, ''));
-      if (done) yield game(done);
-      end = bytes;
+  for await (const { row, bytes } of rows(file)) {
+    // A byte order mark before the first tag.
+    const done = cutter.add(end ? row : row.replace(/^\xef\xbb\xbf/, ''));
+    if (done) yield game(done);
+    end = bytes;
+    if (cutter.end()?.size > MAX_GAME) {
+      throw new Error(`has a game of more than ${MAX_GAME >> 20} MB (from line ${cutter.end().line}): it is not read from there on`);
     }
-  } catch (error) {
-    // The game read so far, which may be whole, before the reason the rest is not.
-    if (cutter.end()) yield game(cutter.end());
-    throw error;
   }
   const last = cutter.end();
   if (!last) throw new Error(end ? 'holds no games, only blank lines' : 'is empty');
