@@ -21,6 +21,10 @@ export function verdictText(move) {
 
 const evaluation = (score) => ({ score, depth: null });
 
+// Whether the move `node` has a move symbol (good or bad) of its own: a move has one at most, so
+// the review's mark is then only in words.
+export const hasMoveSymbol = (node) => node.nags.some((nag) => nag in NAG_SYMBOLS);
+
 // Writes `review` into the record `line`: the evaluation before the first move and after every
 // move of the main line (none after a mate: the result says it), the verdict in words, its mark
 // as a NAG where the move has no move symbol of its own, and the better line as a side line. An
@@ -34,8 +38,7 @@ export function writeReview(line, review) {
     node.eval = node.end?.reason === 'checkmate' ? null : evaluation(review.scores[index + 1]);
     if (!move.judgment) return;
     node.comment = [node.comment, verdictText(move)].filter(Boolean).join(' ');
-    // A move has one move symbol (good or bad) at most.
-    if (!node.nags.some((nag) => nag in NAG_SYMBOLS)) node.nags.push(NAGS[move.judgment]);
+    if (!hasMoveSymbol(node)) node.nags.push(NAGS[move.judgment]);
     let at = node.parent;
     for (const uci of move.lineUci) if (!(at = line.play(at, moveFromUci(uci)))) break;
   });
