@@ -157,7 +157,7 @@ const ANNOTATED = `[Event "Paris"]
 [Black "Allies"]
 [Result "1-0"]
 
-1. e4 e5 2. Nf3 d6 3. d4 Bg4 {Mistake. The bishop is exchanged for nothing.} 4. dxe5 Bxf3 5. Qxf3 dxe5
+1. e4 e5 2. Nf3 d6 3. d4 Bg4 $2 {Mistake. The bishop is exchanged for nothing.} 4. dxe5 Bxf3 5. Qxf3 dxe5
 6. Bc4 Nf6 7. Qb3 Qe7 8. Nc3 c6 9. Bg5 b5 $2 {Black should develop.} 10. Nxb5 $1 ; the lines open
 cxb5 11. Bxb5+ Nbd7 12. O-O-O Rd8 13. Rxd7 Rxd7 14. Rd1 Qe6 15. Bxd7+ Nxd7 16. Qb8+ $3 Nxb8 17. Rd8# 1-0`;
 
@@ -176,12 +176,14 @@ test('a game\'s own symbols and words are kept: the review adds its verdict in w
   assert.deepEqual(marksOf(review), ['17:blunder', '18:inaccuracy']);
   const pgn = annotatedPgn(read, review);
   const flat = pgn.replace(/\s+/g, ' ');
-  assert.match(flat, /3\.\.\. Bg4 \{\[%eval 0\.30\] Mistake\. The bishop is exchanged for nothing\.\}/);
+  assert.match(flat, /3\.\.\. Bg4 \$2 \{\[%eval 0\.30\] Mistake\. The bishop is exchanged for nothing\.\}/);
   assert.match(flat, /9\.\.\. b5 \$2 \{\[%eval 6\.00\] Black should develop\. Blunder\. Nbd7 was best\.\} \(9\.\.\. Nbd7\) 10\. Nxb5 \$1 /);
   assert.match(flat, /10\. Nxb5 \$1 \{\[%eval 4\.60\] the lines open Inaccuracy\. Bd3 was best\.\} \(10\. Bd3\)/);
   assert.match(flat, /16\. Qb8\+ \$3 \{/);
   assert.doesNotMatch(flat, /\$\d+ \$\d+/, 'no move with two symbols');
   const again = readPgn(pgn);
-  assert.deepEqual(marksOf(reviewFromPgn(again)), marksOf(review), 'the verdicts read back, the one in words too');
+  const back = reviewFromPgn(again);
+  assert.deepEqual(marksOf(back), marksOf(review), 'the review\'s verdicts read back, not the annotator\'s marks');
+  assert.deepEqual(back.sides, review.sides);
   assert.equal(annotatedPgn(again, review), pgn, 'a second review keeps the symbols and writes the same');
 });

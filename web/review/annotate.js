@@ -65,8 +65,8 @@ export function annotatedPgn({ line, headers, result }, review) {
 const NAG_KINDS = new Map(KINDS.map((kind) => [NAGS[kind], kind]));
 
 // The review a PGN already carries (`read` from readPgn): scores from the [%eval] after every
-// move, the better lines from the side lines, and the marks from its NAGs and verdicts where it
-// has any (the scores' verdicts otherwise). Null unless every position after a move that the
+// move, the better lines from the side lines, and the marks from its verdicts in words, or from
+// its NAGs where it has none (the scores' verdicts otherwise). Null unless every position after a move that the
 // rules did not end has an evaluation. Without one before the first move, the start counts as
 // the first move's. A game reviewed here carries the accuracy tags: its unmarked moves stay
 // unmarked.
@@ -85,9 +85,10 @@ export function reviewFromPgn({ line, headers = {} }) {
     const side = node.children.slice(1).find((child) => child.san === named) ?? node.children[1];
     return { score: scores[index] ?? 0, pv: side ? [side, ...line.continuation(side)].map((child) => child.uci) : [] };
   });
-  // A verdict in words is the review's own; a mark beside other words may be the player's.
-  const markOf = (node, index) => verdicts[index]?.kind ?? NAG_KINDS.get(node.nags.find((nag) => NAG_KINDS.has(nag))) ?? null;
-  const marks = nodes.map(markOf);
+  // Where the analysis wrote verdicts, its marks are those; a mark without one is the player's.
+  const worded = verdicts.some(Boolean);
+  const nagKind = (node) => NAG_KINDS.get(node.nags.find((nag) => NAG_KINDS.has(nag))) ?? null;
+  const marks = nodes.map((node, index) => (!worded ? nagKind(node) : verdicts[index] ? verdicts[index].kind ?? nagKind(node) : null));
   const marked = 'WhiteAccuracy' in headers || marks.some(Boolean);
   return judgeGame({ startFen: line.startFen, moves: nodes.map((node) => node.uci) }, evaluations, marked ? marks : null);
 }

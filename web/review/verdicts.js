@@ -4,9 +4,8 @@
 //
 // A game is taken as analysed when its main line carries an [%eval] or a score pair such as
 // "(0.20 → -1.35)": then its verdicts, score pairs, marks and better lines are the tool's. A
-// verdict is recognised only where a tool's sign stands with it (a score pair before it, the
-// better move it names legal in the position, or its own mark on the move), so that a player's
-// "Mistake. I was tired." stays.
+// verdict is recognised only where a tool's sign stands with it (a score pair before it, or the
+// better move it names legal in the position), so that a player's "Mistake. I was tired." stays.
 import { Chess } from 'chess.js';
 
 // The marks a review gives, as NAGs, and their words.
@@ -34,17 +33,15 @@ function legal(fen, san) {
 
 // The verdicts an analysis wrote in the comment of the main-line move `node`, in order:
 // { kind ('inaccuracy', 'mistake', 'blunder', or null for a mate's words), best (the better
-// move's SAN or null), text }. Those with a score pair or a legal better move are surely a
-// tool's; failing them, the last bare one that the move's mark agrees with.
+// move's SAN or null), text }: those with a score pair before them or a better move named that
+// is legal in the position. A bare "Mistake." is a player's words, even beside a "?".
 export function toolVerdicts(node) {
-  const sure = [], bare = [];
+  const found = [];
   for (const [text, pair, words, best] of node.comment.matchAll(VERDICT)) {
-    const kind = KIND_OF[words] ?? null;
     const named = best && legal(node.parent.fen, best);
-    if (pair || named) sure.push({ kind, best: named ? named.san : null, text });
-    else if (node.nags.some((nag) => (kind ? nag === NAGS[kind] : MARKS.has(nag)))) bare.push({ kind, best: null, text });
+    if (pair || named) found.push({ kind: KIND_OF[words] ?? null, best: named ? named.san : null, text });
   }
-  return sure.length ? sure : bare.slice(-1);
+  return found;
 }
 
 const tidy = (text) => text.replace(/\s+/g, ' ').trim();
