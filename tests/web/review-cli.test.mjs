@@ -208,3 +208,9 @@ test('games without tags are cut at the result that ends their movetext, and a g
     });
   }
 });
+
+test('an engine that does not end with its input is killed after the wait', { timeout: 60_000 }, async () => {
+  const engine = await startEngine('sh', ['-c', 'echo "id name Stubborn"; echo uciok; exec sleep 600'], { closeMs: 200 });
+  await engine.close();
+  assert.equal(await engine.next(), null, 'it has ended');
+});

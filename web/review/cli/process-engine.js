@@ -42,8 +42,9 @@ function spawnProblem(command, error) {
 // review's engine interface, the engine's `name` (its id name line) and close(); rejects when it
 // cannot be started, ends before answering or does not answer within `handshakeMs`. After the
 // handshake, an engine that gives no line for `silenceMs` while one is awaited has hung: it is
-// ended (next() then gives null, as for any end) and `hung` says so in words.
-export async function startEngine(command, args = [], { handshakeMs = 60_000, silenceMs = 300_000 } = {}) {
+// ended (next() then gives null, as for any end) and `hung` says so in words. close() kills one
+// that is still running `closeMs` after the end of its input.
+export async function startEngine(command, args = [], { handshakeMs = 60_000, silenceMs = 300_000, closeMs = 5_000 } = {}) {
   const child = spawn(command, args, { stdio: ['pipe', 'pipe', 'pipe'] });
   const queue = lineQueue();
   let errors = '';
@@ -69,9 +70,15 @@ export async function startEngine(command, args = [], { handshakeMs = 60_000, si
       }, silenceMs);
       return queue.next().finally(() => clearTimeout(timer));
     },
+    // Ends the engine with the end of its input, or kills it if it is still there after a while.
     close() {
       child.stdin.end();
-      return new Promise((resolve) => (child.exitCode !== null || child.signalCode ? resolve() : child.once('exit', resolve)));
+      if (child.exitCode !== null || child.signalCode) return Promise.resolve();
+      const timer = setTimeout(() => child.kill('SIGKILL'), closeMs);
+      return new Promise((resolve) => child.once('exit', () => {
+        clearTimeout(timer);
+        resolve();
+      }));
     },
   };
   try {
