@@ -5,11 +5,15 @@
 // Latin-1 (ISO 8859-1, the encoding of old PGN files), which the caller is told of.
 import { createReadStream } from 'node:fs';
 
+import { RESULTS } from '../../chess/pgn.js';
+
 const UTF8 = new TextDecoder('utf-8', { fatal: true });
 // Bytes that no text file holds: control characters other than tab, the line ends and form feed.
 const BINARY = /[\x00-\x08\x0e-\x1f\x7f]/;
 // The most bytes a game may have: far more than the most moves that a PGN is read with.
 const MAX_GAME = 16 << 20;
+// A row whose moves end with a result.
+const ENDS = new RegExp(String.raw`(?:^|[\s})])(?:${RESULTS.map((result) => result.replace(/[/*]/g, '\\$&')).join('|')})\s*$`);
 
 // Cuts rows into games, one row at a time. `add(row)` takes a row's bytes as Latin-1 text (one
 // character a byte) and returns the game that the row ended, if it did; `end()` the last game.
@@ -42,7 +46,7 @@ export function gameCutter() {
         else if (c === ';') break;
         else if (!starts && !/\s/.test(c)) moves = true;
       }
-      if (!starts && !inComment && /(?:^|[\s})])(?:1-0|0-1|1\/2-1\/2|\*)\s*$/.test(row.slice(0, at))) over = true;
+      if (!starts && !inComment && ENDS.test(row.slice(0, at))) over = true;
       return done;
     },
     end() {
