@@ -9,7 +9,7 @@ import { reviewFromPgn } from '../review/annotate.js';
 import { Game } from './game.js';
 import { levelById, playerName } from '../chess/levels.js';
 import { Line } from '../chess/line.js';
-import { commentWords, pgnDate, readPgn, writePgn } from '../chess/pgn.js';
+import { pgnDate, readPgn, writePgn } from '../chess/pgn.js';
 import { START_FEN, readFen } from '../chess/rules.js';
 
 export const ENGINE_NAME = 'Quellark 1.0';
@@ -85,6 +85,10 @@ export class Controller {
     const tags = await this.reviewer.run(line);
     if (!tags || line !== this.line) return;
     this.headers = { ...this.headers, ...tags };
+    // The review took out an earlier analysis's better lines: the shown move may have been in one.
+    let shown = this.cursor;
+    while (!line.holds(shown)) shown = shown.parent;
+    if (shown !== this.cursor) this.jump(shown);
     // The review's comments and marks are in the record now: it is drawn and kept again.
     line.touch();
     this.redraw();
@@ -269,7 +273,7 @@ export class Controller {
     const names = `${headers.White ?? '?'} – ${headers.Black ?? '?'}`;
     // A decided game read without its Termination ended as games normally do.
     this.record = result !== '*' ? { result, reason: 'recorded', termination: headers.Termination ?? 'normal',
-        text: `Game loaded: ${names}, ${result}${commentWords(comment) ? ` (${commentWords(comment)})` : ''}` } : null;
+        text: `Game loaded: ${names}, ${result}${comment ? ` (${comment})` : ''}` } : null;
     this.#setLine(line);
     this.thinking.clear();
     this.jump(last);

@@ -3,7 +3,7 @@
 // the engine, only the engine's own turn does. An answer the engine worked on is stale once the
 // record's version has moved on. Each side's first move is untimed; from its second move on a
 // side's clock runs.
-import { GameClock, pgnClock } from './clock.js';
+import { GameClock } from './clock.js';
 import { COLOR_NAME, OTHER, canMate } from '../chess/rules.js';
 import { opponentMove } from './opponent.js';
 import { moveFromUci, parseInfo } from '../chess/uci.js';
@@ -103,8 +103,8 @@ export class Game {
   #timed(node, color) {
     this.clock.moveMade(color);
     node.times = { w: this.clock.timeLeft('w'), b: this.clock.timeLeft('b') };
-    // The mover's clock after the move, in the PGN after it.
-    node.comment = `[%clk ${pgnClock(this.clock.timeLeft(color))}]`;
+    // The mover's clock after the move, to the second, in the PGN after it.
+    node.clock = Math.floor(this.clock.timeLeft(color) / 1000) * 1000;
   }
 
   hasMoved(color) {
