@@ -4,14 +4,13 @@
 // record's version has moved on. Each side's first move is untimed; from its second move on a
 // side's clock runs.
 import { GameClock, pgnClock } from './clock.js';
-import { COLOR_NAME, OTHER, canMate } from '../chess/rules.js';
+import { OTHER } from '../chess/rules.js';
 import { opponentMove } from './opponent.js';
 import { moveFromUci, parseInfo } from '../chess/uci.js';
-import { Chess } from 'chess.js';
-
-const winning = (color) => (color === 'w' ? '1-0' : '0-1');
-// A draw offer is taken only past the opening: the game's position at this move number or later.
-export const DRAW_FROM_MOVE = 20;
+import { ThinkingShown } from './thinking.js';
+import {
+  aborted, byRules, drawAnswer, engineFailure, engineRefused, illegalEngineMove, resignation, timeOut,
+} from './endings.js';
 
 export class Game {
   phase = 'playing';  // then 'over'
@@ -19,6 +18,7 @@ export class Game {
   thinking = false;   // the engine is searching its move
   takingBack = false;
   lastScore = null;   // the engine's last score of the game, in centipawns from its own side
+  #shown;
 
   // `onMove(node)`: a move was added to the game or taken back (node: the game's new last
   // node); `onChange()`: anything else to draw; `onTick()`: the clocks to draw; `panel`:
@@ -27,6 +27,7 @@ export class Game {
   // below full strength.
   constructor({ line, humanColor, timeControl, level, driver, onMove, onChange, onTick, panel, showThinking }) {
     Object.assign(this, { line, humanColor, timeControl, level, driver, onMove, onChange, panel, showThinking });
+    this.#shown = new ThinkingShown(panel);
     this.engineColor = OTHER[humanColor];
     this.clock = new GameClock({ ...timeControl, onFlag: (color) => this.#flagFall(color), onTick });
     this.line.root.times ??= { ...this.clock.remaining };
@@ -44,22 +45,9 @@ export class Game {
     return this.phase !== 'playing' || this.showThinking();
   }
 
-  #thinkingOnPanel = null;
-  #lastThinking = null;  // the last line of the engine's thinking, { text, fen }, shown or not
-
-  #think(text, fen) {
-    this.#lastThinking = { text, fen };
-    this.#thinkingOnPanel = this.thinkingShown;
-    if (this.#thinkingOnPanel) this.panel.info(text, fen);
-  }
-
   // Puts the panel in line with thinkingShown: cleared when hidden, the last line when shown.
   refreshThinking() {
-    const shown = this.thinkingShown;
-    if (shown === this.#thinkingOnPanel) return;
-    this.#thinkingOnPanel = shown;
-    this.panel.clear();
-    if (shown && this.#lastThinking) this.panel.info(this.#lastThinking.text, this.#lastThinking.fen);
+    this.#shown.refresh(this.thinkingShown);
   }
 
   // A stored game goes on as it stood: its clocks and their times after each move, its outcome,
@@ -81,7 +69,7 @@ export class Game {
 
   start() {
     const end = this.line.root.end;
-    if (end) this.#finish({ ...end, termination: 'normal' });
+    if (end) this.#finish(byRules(end));
     else if (this.turn === this.engineColor) this.#engineTurn();
   }
 
@@ -93,7 +81,7 @@ export class Game {
     if (!node) return null;
     this.#timed(node, this.humanColor);
     this.onMove(node);
-    if (node.end) this.#finish({ ...node.end, termination: 'normal' });
+    if (node.end) this.#finish(byRules(node.end));
     else this.#engineTurn();
     return node;
   }
@@ -139,7 +127,7 @@ export class Game {
       onGo: () => this.#startClock(this.engineColor),
       onInfo: (text) => {
         this.lastScore = parseInfo(text)?.score ?? this.lastScore;
-        this.#think(text, before.fen);
+        this.#shown.show(text, before.fen, this.thinkingShown);
       },
     });
     if (stale()) return;
@@ -147,39 +135,28 @@ export class Game {
     this.thinking = false;
     if (!answer) return this.onChange();  // the engine failed: abandon() ends the game
     if (answer.refused) {
-      return this.#finish({ result: '*', reason: 'engine-refused', termination: 'abandoned',
-        text: `The game cannot go on: the engine refused this position (it said "${answer.refused}")` });
+      return this.#finish(engineRefused(answer.refused));
     }
     if (this.clock.expired(this.engineColor)) return;
     const node = answer.move && this.line.play(before, moveFromUci(answer.move));
     if (!node) {
       const sent = answer.invalid ?? `the engine sent ${answer.move ?? 'no move'}, which is not a legal move here`;
-      return this.#finish({
-        result: winning(this.humanColor), reason: 'illegal-engine-move', termination: 'rules infraction',
-        text: `${sent[0].toUpperCase()}${sent.slice(1)}, so the game ends: ${COLOR_NAME[this.humanColor]} wins`,
-      });
+      return this.#finish(illegalEngineMove(sent, this.humanColor));
     }
     this.#timed(node, this.engineColor);
     this.onMove(node);
-    if (node.end) return this.#finish({ ...node.end, termination: 'normal' });
+    if (node.end) return this.#finish(byRules(node.end));
     this.#startClock(this.humanColor);
     this.onChange();
   }
 
   // The flag fell in the game's last position, the one on the board when the time ran out.
   #flagFall(color) {
-    const winner = OTHER[color];
-    const text = canMate(new Chess(this.last.fen), winner)
-      ? `${COLOR_NAME[winner]} wins on time`
-      : `Draw: ${COLOR_NAME[color]}'s time ran out, but ${COLOR_NAME[winner]} cannot mate`;
-    this.#finish({ result: text.startsWith('Draw') ? '1/2-1/2' : winning(winner), reason: 'time', termination: 'time forfeit', text });
+    this.#finish(timeOut(this.last.fen, color));
   }
 
   resign() {
-    if (this.phase !== 'playing') return;
-    const winner = this.engineColor;
-    this.#finish({ result: winning(winner), reason: 'resignation', termination: 'normal',
-      text: `${COLOR_NAME[winner]} wins: ${COLOR_NAME[this.humanColor]} resigned` });
+    if (this.phase === 'playing') this.#finish(resignation(this.humanColor));
   }
 
   get canAbort() {
@@ -188,28 +165,21 @@ export class Game {
 
   // Before both sides have moved a game can be called off, with no result.
   abort() {
-    if (this.canAbort) this.#finish({ result: '*', reason: 'aborted', termination: 'abandoned', text: 'Game aborted' });
+    if (this.canAbort) this.#finish(aborted());
   }
 
-  // The page answers a draw offer for the engine: accepted from move DRAW_FROM_MOVE on, when the
-  // engine's last score of the game is below zero for it. Returns the answer in words, or null.
+  // The page answers a draw offer for the engine (endings.js's drawAnswer); returns the refusal
+  // in words, or null when it was accepted.
   offerDraw() {
     if (this.phase !== 'playing') return null;
-    if (Number(this.last.fen.split(' ')[5]) < DRAW_FROM_MOVE) {
-      return `Quellark declines the draw: it is too early in the game (it considers a draw from move ${DRAW_FROM_MOVE} on).`;
-    }
-    if (this.lastScore === null) return 'Quellark declines the draw: it has not judged this game yet.';
-    if (this.lastScore >= 0) {
-      const score = (this.lastScore / 100).toFixed(2);
-      return `Quellark declines the draw: it does not stand worse (${this.lastScore > 0 ? '+' : ''}${score} for it).`;
-    }
-    this.#finish({ result: '1/2-1/2', reason: 'agreement', termination: 'normal', text: 'Draw agreed: Quellark accepted your offer' });
-    return null;
+    const answer = drawAnswer(this.last.fen, this.lastScore);
+    if (answer.outcome) this.#finish(answer.outcome);
+    return answer.refusal ?? null;
   }
 
   // The engine stopped working: the game cannot go on.
   abandon(text) {
-    if (this.phase === 'playing') this.#finish({ result: '*', reason: 'engine-failure', termination: 'abandoned', text });
+    if (this.phase === 'playing') this.#finish(engineFailure(text));
   }
 
   // The game leaves the page (another one takes its place): its clock and engine stop, and its
