@@ -1,8 +1,10 @@
 // Two tabs of the page on one game, as a person has them: a tab that only opens, reloads or
 // closes writes nothing and takes nothing from the other, whose review, analysis and learning
-// round go on.
+// round go on; one engine searches each engine turn, in one tab, and the other shows the moves.
 import assert from 'node:assert/strict';
-import { GAME_WAIT, WAIT, data, openPage, setField, waitForData, test } from './play-fixtures/page.mjs';
+import {
+  GAME_WAIT, WAIT, clickMove, data, openPage, screenshot, setField, startGame, uciLog, waitForData, test,
+} from './play-fixtures/page.mjs';
 
 const GAME_KEY = 'quellark-play-game';
 const SANS = 'e4 e5 Nf3 Nc6 Bc4 Nd4 Nxe5 Qg5 Nxf7 Qxg2 Rf1 Qxe4+ Be2 Nf3#'.split(' ');
@@ -68,6 +70,63 @@ test('a review, an analysis and a learning round in one tab go on through anothe
     assert.deepEqual([(await data(page)).learn, (await data(page)).viewPly], ['asking', '8']);
     assert.equal(await note(page), null, 'no word of a change in another tab');
     assert.deepEqual(errors, []);
+  } finally {
+    await opened.close();
+  }
+});
+
+const goCount = async (page) => (await uciLog(page)).filter((line) => line.startsWith('> go')).length;
+// Tabs waiting for the engine's seat, as the browser's lock manager lists them.
+const waitingForSeat = (page) => page.evaluate(async () => (await navigator.locks.query()).pending.length);
+
+test('two tabs on one game run one engine: each engine turn is searched once, in one tab, and a hidden tab hands it over', async () => {
+  const opened = await openPage();
+  const { page, browser, server, errors } = opened;
+  try {
+    await startGame(page, { color: 'w', clock: '15+10' });
+    const other = await browser.newPage();
+    const otherErrors = [];
+    other.on('pageerror', (error) => otherErrors.push(error.message));
+    await other.goto(server.url);
+    await waitForData(other, { phase: 'playing', ply: 0, engine: 'idle' });
+    // A tab in the background draws nothing until it is shown, as in any browser.
+    const shown = async (tab, wanted) => {
+      await tab.bringToFront();
+      await waitForData(tab, wanted, GAME_WAIT);
+      return data(tab);
+    };
+
+    // Moves made in either tab, each answered by one search in one of them.
+    let ply = 0;
+    for (const [tab, from, to] of [[page, 'e2', 'e4'], [other, 'd2', 'd4'], [page, 'g1', 'f3']]) {
+      await shown(tab, { ply });
+      await clickMove(tab, from, to);
+      ply += 2;
+      const { fen } = await shown(tab, { ply, engine: 'idle' });
+      await shown(tab === page ? other : page, { ply, fen });
+      assert.equal((await goCount(page)) + (await goCount(other)), ply / 2, `one search for each engine move by ply ${ply}`);
+    }
+
+    // The tab that searches is hidden while the other waits for the seat: it stops, and the
+    // other, now in front, searches the move.
+    await shown(page, { ply });
+    await clickMove(page, 'b1', 'c3');
+    await waitForData(page, { ply: ply + 1, engine: 'thinking' });
+    await page.waitForFunction(async () => (await navigator.locks.query()).pending.length > 0, WAIT);
+    const before = [await goCount(page), await goCount(other)];
+    const moved = await shown(other, { ply: ply + 2, engine: 'idle' });
+    const log = await uciLog(page);
+    const lastGo = log.findLastIndex((line) => line.startsWith('> go'));
+    assert.ok(log.slice(lastGo).includes('> stop'), 'the hidden tab stopped its search');
+    assert.deepEqual([await goCount(page), await goCount(other)], [before[0], before[1] + 1], 'the tab in front searched the move once');
+    await shown(page, { ply: ply + 2, fen: moved.fen });
+    assert.equal(await waitingForSeat(page), 0);
+
+    for (const tab of [page, other]) {
+      assert.equal(await tab.$eval('#message', (box) => (box.hidden ? null : box.textContent)), null, 'no tab is told of a change');
+    }
+    await screenshot(other, 'two-tabs');
+    assert.deepEqual([...errors, ...otherErrors], []);
   } finally {
     await opened.close();
   }

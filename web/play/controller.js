@@ -25,15 +25,17 @@ export class Controller {
   gameCount = 0;
   onRecordChange = () => {};
   onOrientation = () => {};  // a game turned the board to its player
+  onSeated = () => {};       // this tab has the engine's seat for an engine turn (keeping.js looks
+                             // for a move another tab made meanwhile)
   engine = { state: 'starting', failure: null };
   showThinking = false;  // the engine's thinking shown during a game
   welcome = false;       // a first visit, until the person starts a game or sets up a position
 
   // `board`: the board view; `redraw()`: draws the page at the next frame; `tick()`: draws the
   // clocks; `thinking`: { clear(), info(line, fen) } of the engine panel; `sound(kind)`: plays
-  // one of sound.js's sounds.
-  constructor({ driver, board, redraw, tick, thinking, sound }) {
-    Object.assign(this, { driver, board, redraw, tick, thinking, sound });
+  // one of sound.js's sounds; `seat`: engine-seat.js's, shared by the page's tabs.
+  constructor({ driver, board, redraw, tick, thinking, sound, seat }) {
+    Object.assign(this, { driver, board, redraw, tick, thinking, sound, seat });
     this.line = new Line(START_FEN);
     this.cursor = this.line.root;
     this.analysis = new Analysis({
@@ -187,6 +189,11 @@ export class Controller {
         this.redraw();
       },
       onTick: this.tick, panel: this.thinking, showThinking: () => this.showThinking,
+      takeSeat: async () => {
+        const seat = await this.seat.take();
+        this.onSeated();
+        return seat;
+      },
     });
     let lastPly = line.lastOf(line.root).ply;
     let ended = false;

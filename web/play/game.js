@@ -16,6 +16,7 @@ export class Game {
   phase = 'playing';  // then 'over'
   outcome = null;     // { result, reason, text, termination } once it is over
   thinking = false;   // the engine is searching its move
+  waitingForSeat = false;  // on the engine's turn, until this tab has the engine's seat
   takingBack = false;
   lastScore = null;   // the engine's last score of the game, in centipawns from its own side
   #shown;
@@ -24,9 +25,12 @@ export class Game {
   // node); `onChange()`: anything else to draw; `onTick()`: the clocks to draw; `panel`:
   // { clear(), info(line, fen) } shows the engine's search.
   // `level`: one of levels.js's LEVELS; `showThinking()`: the person's choice for the levels
-  // below full strength.
-  constructor({ line, humanColor, timeControl, level, driver, onMove, onChange, onTick, panel, showThinking }) {
-    Object.assign(this, { line, humanColor, timeControl, level, driver, onMove, onChange, panel, showThinking });
+  // below full strength; `takeSeat()`: resolves with engine-seat.js's seat for an engine turn.
+  constructor({
+    line, humanColor, timeControl, level, driver, onMove, onChange, onTick, panel, showThinking,
+    takeSeat = async () => ({ release() {} }),
+  }) {
+    Object.assign(this, { line, humanColor, timeControl, level, driver, onMove, onChange, panel, showThinking, takeSeat });
     this.#shown = new ThinkingShown(panel);
     this.engineColor = OTHER[humanColor];
     this.clock = new GameClock({ ...timeControl, onFlag: (color) => this.#flagFall(color), onTick });
@@ -110,15 +114,37 @@ export class Game {
     return { wtime: this.clock.timeLeft('w'), btime: this.clock.timeLeft('b'), winc: inc, binc: inc };
   }
 
+  // The engine's turn. This tab takes the engine's seat first (engine-seat.js), so that one tab of
+  // the page searches; a tab that gives the seat up meanwhile asks for it again.
   async #engineTurn() {
     const version = this.line.version;
     const stale = () => version !== this.line.version || this.phase !== 'playing';
-    const before = this.last;
     this.thinking = true;
     this.panel.clear();
     this.onChange();
     await this.ready;
     if (stale()) return;
+    this.waitingForSeat = true;
+    this.onChange();
+    const seat = await this.takeSeat();
+    this.waitingForSeat = false;
+    let yielded = false;
+    seat.onYield = () => {
+      yielded = true;
+      this.driver.stop();
+    };
+    try {
+      if (!stale()) await this.#engineMove(stale, () => yielded);
+    } finally {
+      // After this task the store has kept the move: the next tab to take the seat reads it.
+      setTimeout(() => seat.release(), 0);
+    }
+    if (yielded && !stale() && this.turn === this.engineColor) this.#engineTurn();
+  }
+
+  async #engineMove(stale, yielded) {
+    const before = this.last;
+    this.onChange();
     const answer = await opponentMove({
       driver: this.driver, level: this.level, fen: this.line.startFen, firstMove: !this.hasMoved(this.engineColor),
       moves: this.line.pathTo(before).map((node) => node.uci), before: before.fen,
@@ -130,7 +156,8 @@ export class Game {
         this.#shown.show(text, before.fen, this.thinkingShown);
       },
     });
-    if (stale()) return;
+    // A search stopped as the seat was given up is asked for again, once the seat is back.
+    if (stale() || (!answer && yielded())) return;
     if (Number.isFinite(answer?.score)) this.lastScore = answer.score;
     this.thinking = false;
     if (!answer) return this.onChange();  // the engine failed: abandon() ends the game

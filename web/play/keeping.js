@@ -35,6 +35,12 @@ export function keepGame({ ctrl, store, showNote, onFollow }) {
     const continued = before.game && after.game && before.id === after.id && `${after.moves} `.startsWith(`${before.moves} `);
     if (!continued) showNote('The game changed in another tab of this page; this tab now shows it as it is there.');
   };
+  // The engine's seat came to this tab: a move another tab made meanwhile, not heard of yet, is
+  // taken first, so that this tab does not search a position the game has left.
+  ctrl.onSeated = () => {
+    const newer = store.newerGame();
+    if (newer) follow(newer);
+  };
   window.addEventListener('storage', (event) => {
     const record = store.heard(event.key, event.newValue);
     if (record) follow(record);

@@ -11,6 +11,7 @@ import { describeFailure, describeMode } from './words.js';
 import { START_FEN } from '../chess/rules.js';
 import { createSounds } from './sound.js';
 import { createStore } from './store.js';
+import { createEngineSeat } from './engine-seat.js';
 import { wireControls } from './controls.js';
 import { wireNavigation } from './navigation.js';
 import { keepGame, openKept } from './keeping.js';
@@ -63,7 +64,8 @@ function tick() {
 }
 
 const ctrl = new Controller({
-  driver, board, redraw, tick, thinking: { clear: clearThinking, info: (line, fen) => { showInfo(line, fen); redraw(); } }, sound: (kind) => sounds.play(kind),
+  driver, board, redraw, tick, thinking: { clear: clearThinking, info: (line, fen) => { showInfo(line, fen); redraw(); } },
+  sound: (kind) => sounds.play(kind), seat: createEngineSeat(),
 });
 
 driver.started.then(() => {
