@@ -76,8 +76,6 @@ test('a review, an analysis and a learning round in one tab go on through anothe
 });
 
 const goCount = async (page) => (await uciLog(page)).filter((line) => line.startsWith('> go')).length;
-// Tabs waiting for the engine's seat, as the browser's lock manager lists them.
-const waitingForSeat = (page) => page.evaluate(async () => (await navigator.locks.query()).pending.length);
 
 test('two tabs on one game run one engine: each engine turn is searched once, in one tab, and a hidden tab hands it over', async () => {
   const opened = await openPage();
@@ -120,13 +118,39 @@ test('two tabs on one game run one engine: each engine turn is searched once, in
     assert.ok(log.slice(lastGo).includes('> stop'), 'the hidden tab stopped its search');
     assert.deepEqual([await goCount(page), await goCount(other)], [before[0], before[1] + 1], 'the tab in front searched the move once');
     await shown(page, { ply: ply + 2, fen: moved.fen });
-    assert.equal(await waitingForSeat(page), 0);
 
     for (const tab of [page, other]) {
       assert.equal(await tab.$eval('#message', (box) => (box.hidden ? null : box.textContent)), null, 'no tab is told of a change');
     }
     await screenshot(other, 'two-tabs');
     assert.deepEqual([...errors, ...otherErrors], []);
+  } finally {
+    await opened.close();
+  }
+});
+
+test('a tab whose engine turn waits for the seat says where the engine thinks, and searches once the holding tab closes', async () => {
+  const opened = await openPage();
+  const { page, browser, server, errors } = opened;
+  try {
+    await startGame(page, { color: 'w', clock: '5+3' });
+    // Another tab of the page holds the seat of the engine's turn after 1. e4, as one searching
+    // it does.
+    const holder = await browser.newPage();
+    await holder.goto(`${server.url}engine/`);
+    await holder.evaluate((name) => {
+      navigator.locks.request(name, () => new Promise(() => {}));
+    }, 'quellark-engine-turn rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 e2e4');
+    await page.bringToFront();
+    await clickMove(page, 'e2', 'e4');
+    await waitForData(page, { ply: 1, phase: 'playing' });
+    await page.waitForFunction(() => document.getElementById('status').textContent === 'Quellark is thinking in another tab of this page…', WAIT);
+    assert.equal(await goCount(page), 0, 'no search while another tab has the seat');
+    await screenshot(page, 'thinking-in-another-tab');
+    await holder.close();
+    await waitForData(page, { ply: 2, engine: 'idle' }, GAME_WAIT);
+    assert.equal(await goCount(page), 1);
+    assert.deepEqual(errors, []);
   } finally {
     await opened.close();
   }

@@ -189,8 +189,8 @@ export class Controller {
         this.redraw();
       },
       onTick: this.tick, panel: this.thinking, showThinking: () => this.showThinking,
-      takeSeat: async () => {
-        const seat = await this.seat.take();
+      takeSeat: async (turn) => {
+        const seat = await this.seat.take(turn);
         this.onSeated();
         return seat;
       },

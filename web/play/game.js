@@ -8,6 +8,7 @@ import { OTHER } from '../chess/rules.js';
 import { opponentMove } from './opponent.js';
 import { moveFromUci, parseInfo } from '../chess/uci.js';
 import { ThinkingShown } from './thinking.js';
+import { TurnSeats } from './engine-seat.js';
 import {
   aborted, byRules, drawAnswer, engineFailure, engineRefused, illegalEngineMove, resignation, timeOut,
 } from './endings.js';
@@ -25,13 +26,14 @@ export class Game {
   // node); `onChange()`: anything else to draw; `onTick()`: the clocks to draw; `panel`:
   // { clear(), info(line, fen) } shows the engine's search.
   // `level`: one of levels.js's LEVELS; `showThinking()`: the person's choice for the levels
-  // below full strength; `takeSeat()`: resolves with engine-seat.js's seat for an engine turn.
+  // below full strength; `takeSeat(turn)`: resolves with engine-seat.js's seat for an engine turn.
   constructor({
     line, humanColor, timeControl, level, driver, onMove, onChange, onTick, panel, showThinking,
-    takeSeat = async () => ({ release() {} }),
+    takeSeat = async () => ({ onYield: null, release() {} }),
   }) {
-    Object.assign(this, { line, humanColor, timeControl, level, driver, onMove, onChange, panel, showThinking, takeSeat });
+    Object.assign(this, { line, humanColor, timeControl, level, driver, onMove, onChange, panel, showThinking });
     this.#shown = new ThinkingShown(panel);
+    this.seats = new TurnSeats(takeSeat);
     this.engineColor = OTHER[humanColor];
     this.clock = new GameClock({ ...timeControl, onFlag: (color) => this.#flagFall(color), onTick });
     this.line.root.times ??= { ...this.clock.remaining };
@@ -83,6 +85,7 @@ export class Game {
     if (!this.humanToMove || this.clock.expired(this.humanColor)) return null;
     const node = this.line.play(this.last, move);
     if (!node) return null;
+    this.seats.moveOn();
     this.#timed(node, this.humanColor);
     this.onMove(node);
     if (node.end) this.#finish(byRules(node.end));
@@ -109,13 +112,9 @@ export class Game {
     else this.clock.stop();
   }
 
-  #clockNow() {
-    const inc = this.clock.incrementMs;
-    return { wtime: this.clock.timeLeft('w'), btime: this.clock.timeLeft('b'), winc: inc, binc: inc };
-  }
-
-  // The engine's turn. This tab takes the engine's seat first (engine-seat.js), so that one tab of
-  // the page searches; a tab that gives the seat up meanwhile asks for it again.
+  // The engine's turn. This tab takes the turn's seat first (engine-seat.js), so that one tab of
+  // the page searches it; the seat of a move made is kept until the game moves on, the seat of a
+  // search given up meanwhile is asked for again.
   async #engineTurn() {
     const version = this.line.version;
     const stale = () => version !== this.line.version || this.phase !== 'playing';
@@ -126,20 +125,12 @@ export class Game {
     if (stale()) return;
     this.waitingForSeat = true;
     this.onChange();
-    const seat = await this.takeSeat();
+    const sat = await this.seats.sit(`${this.line.startFen} ${this.line.pathTo(this.last).map((node) => node.uci).join(' ')}`,
+      () => this.driver.stop());
     this.waitingForSeat = false;
-    let yielded = false;
-    seat.onYield = () => {
-      yielded = true;
-      this.driver.stop();
-    };
-    try {
-      if (!stale()) await this.#engineMove(stale, () => yielded);
-    } finally {
-      // After this task the store has kept the move: the next tab to take the seat reads it.
-      setTimeout(() => seat.release(), 0);
-    }
-    if (yielded && !stale() && this.turn === this.engineColor) this.#engineTurn();
+    const moved = !stale() && await this.#engineMove(stale, sat.yielded);
+    this.seats.stand(sat, moved && this.phase !== 'gone');
+    if (sat.yielded() && !stale() && this.turn === this.engineColor) this.#engineTurn();
   }
 
   async #engineMove(stale, yielded) {
@@ -148,7 +139,7 @@ export class Game {
     const answer = await opponentMove({
       driver: this.driver, level: this.level, fen: this.line.startFen, firstMove: !this.hasMoved(this.engineColor),
       moves: this.line.pathTo(before).map((node) => node.uci), before: before.fen,
-      clock: () => this.#clockNow(),
+      clock: () => ({ wtime: this.clock.timeLeft('w'), btime: this.clock.timeLeft('b'), winc: this.clock.incrementMs, binc: this.clock.incrementMs }),
       // The engine's clock starts as its go is sent, with the times of that moment.
       onGo: () => this.#startClock(this.engineColor),
       onInfo: (text) => {
@@ -157,24 +148,23 @@ export class Game {
       },
     });
     // A search stopped as the seat was given up is asked for again, once the seat is back.
-    if (stale() || (!answer && yielded())) return;
+    if (stale() || (!answer && yielded())) return false;
     if (Number.isFinite(answer?.score)) this.lastScore = answer.score;
     this.thinking = false;
-    if (!answer) return this.onChange();  // the engine failed: abandon() ends the game
-    if (answer.refused) {
-      return this.#finish(engineRefused(answer.refused));
-    }
-    if (this.clock.expired(this.engineColor)) return;
+    if (!answer) return this.onChange(), false;  // the engine failed: abandon() ends the game
+    if (answer.refused) return this.#finish(engineRefused(answer.refused)), false;
+    if (this.clock.expired(this.engineColor)) return false;
     const node = answer.move && this.line.play(before, moveFromUci(answer.move));
     if (!node) {
       const sent = answer.invalid ?? `the engine sent ${answer.move ?? 'no move'}, which is not a legal move here`;
-      return this.#finish(illegalEngineMove(sent, this.humanColor));
+      return this.#finish(illegalEngineMove(sent, this.humanColor)), false;
     }
     this.#timed(node, this.engineColor);
     this.onMove(node);
-    if (node.end) return this.#finish(byRules(node.end));
-    this.#startClock(this.humanColor);
+    if (node.end) this.#finish(byRules(node.end));
+    else this.#startClock(this.humanColor);
     this.onChange();
+    return true;
   }
 
   // The flag fell in the game's last position, the one on the board when the time ran out.
@@ -212,6 +202,7 @@ export class Game {
   // The game leaves the page (another one takes its place): its clock and engine stop, and its
   // record stays as it is.
   dispose() {
+    this.seats.moveOn();
     this.clock.stop();
     this.line.onChange = () => {};
     if (this.phase === 'playing') {
@@ -251,6 +242,7 @@ export class Game {
   async takeBack() {
     const plies = this.#takeBackPlies();
     if (!plies) return;
+    this.seats.moveOn();
     this.takingBack = true;
     this.clock.stop();
     this.line.touch();

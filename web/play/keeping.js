@@ -47,7 +47,6 @@ export function keepGame({ ctrl, store, showNote, onFollow }) {
   });
   // The clocks as they stand when the page goes away, if one runs.
   window.addEventListener('pagehide', () => keep(true));
-  return { follow };
 }
 
 // Which game is on the board, and its moves so far.
