@@ -189,6 +189,8 @@ test('a stored game that cannot be read, in a storage too full to keep it aside:
     assert.deepEqual(await asideOf(page), []);
     assert.equal(await page.evaluate((key) => localStorage.getItem(key), GAME_KEY), stored, 'nothing removed it');
     await waitForData(page, { phase: 'playing', ply: 0 });
+    await page.click('#message summary');
+    await screenshot(page, 'storage-full');
     await page.evaluate(() => localStorage.clear());
     assert.deepEqual(errors, []);
   } finally {

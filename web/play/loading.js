@@ -5,7 +5,7 @@ import { Line } from '../chess/line.js';
 import { pgnDate, readPgn } from '../chess/pgn.js';
 import { readFen } from '../chess/rules.js';
 import { recorded } from './endings.js';
-import { readSaved } from './saved-game.js';
+import { ownHeaders, readSaved } from './saved-game.js';
 
 // A position typed by the person, as { problem } or { load() }, which sets it up: a caller may
 // ask the person first.
@@ -25,8 +25,7 @@ export function preparePgn(ctrl, text) {
   } catch (error) {
     return { problem: error.message };
   }
-  const { SetUp, FEN, Result, ...headers } = read.headers;
-  return { load: () => ctrl.showRecord({ line: read.line, headers, recorded: recorded(read) }) };
+  return { load: () => ctrl.showRecord({ line: read.line, headers: ownHeaders(read.headers), recorded: recorded(read) }) };
 }
 
 // What prepareFen() or preparePgn() gave, set up at once: the problem, or null.

@@ -7,6 +7,10 @@
 import { levelById } from '../chess/levels.js';
 import { RESULTS, readPgn } from '../chess/pgn.js';
 
+// A read game's headers less those the page writes from the record itself (the start position
+// and the result), which would otherwise stand twice.
+export const ownHeaders = ({ SetUp, FEN, Result, ...headers }) => headers;
+
 const isTime = (ms) => Number.isFinite(ms) && ms >= 0;
 const isTimes = (times) => times && typeof times === 'object' && isTime(times.w) && isTime(times.b);
 const isText = (text) => typeof text === 'string';
@@ -72,6 +76,5 @@ export function readSaved(saved) {
       : read.result !== (outcome?.result ?? '*') ? `its result ${read.result} is not the ${outcome?.result ?? '*'} of its outcome`
         : null;
   if (problem) return { problem };
-  const { SetUp, FEN, Result, ...headers } = read.headers;
-  return { game: { line: read.line, headers, humanColor, timeControl, level }, resume: { remaining, outcome, times } };
+  return { game: { line: read.line, headers: ownHeaders(read.headers), humanColor, timeControl, level }, resume: { remaining, outcome, times } };
 }
