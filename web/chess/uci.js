@@ -24,13 +24,6 @@ export function whiteScore(score, turn) {
   return { white: Math.sign(white) * MATE, mate, text: `#${mate}` };
 }
 
-// The share of the score bar that is White's, from 0 to 1: even at 0, a pawn or so ahead is
-// about 0.6, and it approaches the ends as the advantage grows.
-export function whiteShare(white) {
-  if (Math.abs(white) >= MATE_BOUND) return white > 0 ? 1 : 0;
-  return 1 / (1 + Math.exp(-0.004 * white));
-}
-
 export function nodesPerSecond(nodes, timeMs) {
   return timeMs > 0 ? Math.round((nodes * 1000) / timeMs) : null;
 }

@@ -3,7 +3,8 @@
 import { formatClock } from '../clock.js';
 import { walk } from '../../chess/line.js';
 import { NAG_SYMBOLS } from '../../chess/pgn.js';
-import { nodesPerSecond, numberedSan, parseInfo, pvToSan, shortCount, whiteScore, whiteShare } from '../../chess/uci.js';
+import { nodesPerSecond, numberedSan, parseInfo, pvToSan, shortCount, whiteScore } from '../../chess/uci.js';
+import { whiteWinPercent } from '../../chess/chances.js';
 
 const LOG_LIMIT = 5000;
 const ITERATION_ROWS = 40;
@@ -92,7 +93,8 @@ export function showInfo(line, fen) {
   $('score').dataset.depth = info.depth;
   $('eval-summary').textContent = `depth ${info.depth} · ${shortCount(info.nodes)} nodes · ${shortCount(nps)} nodes/s`;
   $('pv').textContent = pv;
-  $('score-bar-white').style.height = `${(whiteShare(score.white) * 100).toFixed(1)}%`;
+  // White's share of the bar is its winning chance, on the curve of the review's graph.
+  $('score-bar-white').style.height = `${whiteWinPercent(score.white).toFixed(1)}%`;
   const row = element('tr');
   for (const text of [info.depth, score.text, shortCount(info.nodes), shortCount(nps), pv]) row.append(element('td', '', String(text)));
   const rows = $('iterations');
