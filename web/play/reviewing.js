@@ -1,13 +1,15 @@
 // A review of the game on the page: by Quellark through the page's engine driver, each position
 // stopped at the review's node budget, or by the strong engine (strong-engine.js); with its
 // progress, a cancel, and the review written into the record when it is done. Each position's
-// verdict is kept as it comes (`keep`), so that a review cut short by a reload goes on from where
-// it was. No DOM.
+// verdict is kept as it comes (`keep`, review-progress.js), so that a review cut short by a
+// reload or a closed tab goes on from where it was, but not in another tab while this one is
+// still at it. No DOM.
 import { parseInfo } from '../chess/uci.js';
 import { reachesBudget, reviewGame, sideSign } from '../review/review.js';
 import { reviewTags, writeReview } from '../review/annotate.js';
 import { quellarkAnnotator } from '../review/reviewers.js';
 import { openStrongEngine } from './strong-engine.js';
+import { afterOtherReviews, holdReviewLock, storedProgress } from './review-progress.js';
 
 // The review's search of one position through `driver`: the first iteration that reaches the
 // budget is taken and the search stopped there. `signal` ends it.
@@ -29,30 +31,6 @@ export function driverSearch(driver, signal) {
     return { score: sideSign(startFen, moves) * chosen.score, pv: chosen.pv };
   };
 }
-
-// The review under way, kept in the browser's storage: { strong, startFen, moves, evaluations }.
-const PROGRESS_KEY = 'quellark-review-progress';
-export const storedProgress = {
-  load() {
-    try {
-      return JSON.parse(localStorage.getItem(PROGRESS_KEY));
-    } catch {
-      return null;
-    }
-  },
-  save(progress) {
-    try {
-      localStorage.setItem(PROGRESS_KEY, JSON.stringify(progress));
-    } catch {
-      // A full or refused storage costs only the going on after a reload.
-    }
-  },
-  clear() {
-    try {
-      localStorage.removeItem(PROGRESS_KEY);
-    } catch { /* nothing kept */ }
-  },
-};
 
 export class GameReview {
   state = 'idle';  // 'running', then 'idle' again; `error` says why the last one did not finish
@@ -83,6 +61,12 @@ export class GameReview {
     return { strong: progress.strong === true, evaluations: progress.evaluations.map((found) => (answer(found) ? found : undefined)) };
   }
 
+  // Calls `resume()` once no other tab of the page is reviewing, so that a tab opened while
+  // another reviews leaves the review kept in storage to that one.
+  afterOthers(resume) {
+    afterOtherReviews(resume);
+  }
+
   // Says that the review cut short could not go on.
   stopped(reason) {
     this.keep.clear();
@@ -103,6 +87,7 @@ export class GameReview {
     const evaluations = cut?.strong === strong ? cut.evaluations : [];
     Object.assign(this, { state: 'running', strong, done: 0, total: moves.length + 1, error: null });
     this.onChange();
+    const release = holdReviewLock();
     try {
       let search, annotator;
       if (strong) {
@@ -140,6 +125,7 @@ export class GameReview {
       return null;
     } finally {
       this.keep.clear();
+      release();
       this.#engine?.close();
       this.#engine = null;
       this.state = 'idle';

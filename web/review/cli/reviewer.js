@@ -1,20 +1,23 @@
 // The command line's reviewer: Quellark (the Node.js engine, or the binary named) with the
 // review's own search, or any other UCI engine named with --engine, searched at a fixed node
 // budget from a cleared hash. Each is named in the games' [Annotator].
-import { startEngine } from './process-engine.js';
+import { findEngine, startEngine } from './process-engine.js';
 import { uciSearch } from '../review.js';
 import { OTHER_NODES, annotator, isQuellark, nodesSearch, prepare, quellarkAnnotator } from '../reviewers.js';
 
-// `options`: readArguments()'s (engine, nodes); `nodeEngine`: the Node.js engine's script.
-// Resolves with { search (reviewGame()'s), annotator, close() }.
-export async function openReviewer(options, nodeEngine) {
-  const engine = options.engine ? await startEngine(options.engine) : await startEngine(process.execPath, [nodeEngine]);
+// `options`: readArguments()'s (engine, nodes); `nodeEngine`: the Node.js engine's script;
+// `timeouts`: startEngine()'s. Resolves with { search (reviewGame()'s), annotator, hung (the
+// engine's, once it hung), close() }.
+export async function openReviewer(options, nodeEngine, timeouts) {
+  const engine = options.engine ? await startEngine(await findEngine(options.engine), [], timeouts)
+    : await startEngine(process.execPath, [nodeEngine], timeouts);
   const name = engine.name?.slice('id name '.length).trim() || null;
+  const reviewer = { get hung() { return engine.hung; }, close: () => engine.close() };
   if (isQuellark(name)) {
-    return { search: uciSearch(engine, options.nodes ?? undefined), annotator: quellarkAnnotator(options.nodes ?? undefined), close: () => engine.close() };
+    return Object.assign(reviewer, { search: uciSearch(engine, options.nodes ?? undefined), annotator: quellarkAnnotator(options.nodes ?? undefined) });
   }
   const hello = { name, options: engine.options ?? [] };
   const nodes = options.nodes ?? OTHER_NODES;
   prepare(engine, hello);
-  return { search: nodesSearch(engine, hello, nodes), annotator: annotator(name ?? options.engine, nodes), close: () => engine.close() };
+  return Object.assign(reviewer, { search: nodesSearch(engine, hello, nodes), annotator: annotator(name ?? options.engine, nodes) });
 }
