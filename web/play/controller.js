@@ -11,6 +11,7 @@ import { levelById, playerName } from '../chess/levels.js';
 import { Line } from '../chess/line.js';
 import { commentWords, pgnDate, readPgn, writePgn } from '../chess/pgn.js';
 import { START_FEN, readFen } from '../chess/rules.js';
+import { newId } from './games.js';
 
 export const ENGINE_NAME = 'Quellark 1.0';
 
@@ -30,6 +31,8 @@ export class Controller {
   engine = { state: 'starting', failure: null };
   showThinking = false;  // the engine's thinking shown during a game
   welcome = false;       // a first visit, until the person starts a game or sets up a position
+  gameId = null;         // the record's id in the list of games (archive.js)
+  whenStored = () => Promise.resolve();  // resolves once the record as it is now is on disk
 
   // `board`: the board view; `redraw()`: draws the page at the next frame; `tick()`: draws the
   // clocks; `thinking`: { clear(), info(line, fen) } of the engine panel; `sound(kind)`: plays
@@ -112,6 +115,7 @@ export class Controller {
     this.reviewer.cancel();
     if (this.learning.active) this.learning.stop();
     this.line = this.analysis.line = line;
+    this.gameId = newId();
     line.onChange = () => this.onRecordChange();
     this.onRecordChange();
   }
@@ -162,7 +166,11 @@ export class Controller {
   // A game or line that store.js's snapshot() kept; the problem in a player's words, or null.
   // Nothing changes unless all of it agrees: its moves, its result and its outcome.
   restore(saved) {
-    if (!saved.game) return this.loadPgn(saved.pgn);
+    if (!saved.game) {
+      const problem = this.loadPgn(saved.pgn);
+      if (!problem && saved.id) this.gameId = saved.id;
+      return problem;
+    }
     let read;
     try {
       read = readPgn(saved.pgn);
@@ -177,12 +185,12 @@ export class Controller {
     if (end && outcome.result !== end.result) return `its outcome ${outcome.result} is not the ${end.result} of its last position`;
     if (read.result !== (outcome?.result ?? '*')) return `its result ${read.result} is not the ${outcome?.result ?? '*'} of its outcome`;
     const { SetUp, FEN, Result, ...headers } = read.headers;
-    this.#begin({ line: read.line, headers, humanColor, timeControl, level }, (game) => game.resume({ remaining, outcome, times }));
+    this.#begin({ line: read.line, headers, humanColor, timeControl, level }, (game) => game.resume({ remaining, outcome, times }), saved.id);
     return null;
   }
 
   // The game is built whole at once; only the engine's turn waits for the engine.
-  #begin({ line, headers, humanColor, timeControl, level }, go) {
+  #begin({ line, headers, humanColor, timeControl, level }, go, id = null) {
     this.game?.dispose();
     this.game = null;
     this.gameCount++;
@@ -205,11 +213,14 @@ export class Controller {
         this.redraw();
       },
       onTick: this.tick, panel: this.thinking, showThinking: () => this.showThinking,
+      // The person's move is on disk before the engine is asked for its reply.
+      beforeEngine: () => this.whenStored(),
     });
     let lastPly = line.lastOf(line.root).ply;
     let ended = false;
     this.game = game;
     this.#setLine(line);
+    if (id) this.gameId = id;
     this.thinking.clear();
     this.jump(line.lastOf(line.root));
     go(game);
@@ -277,13 +288,15 @@ export class Controller {
 
   get result() { return this.outcome?.result ?? '*'; }
 
-  pgn() {
+  // The tags of the PGN written: the record's own and the game's clock and end.
+  get pgnHeaders() {
     const tc = this.game?.timeControl;
-    const headers = {
+    return {
       ...this.headers,
       TimeControl: tc ? `${tc.baseMs / 1000}+${tc.incrementMs / 1000}` : this.headers.TimeControl ?? '-',
       Termination: this.outcome?.termination || (this.game ? 'unterminated' : this.headers.Termination ?? 'unterminated'),
     };
-    return writePgn(this.line, headers, this.result);
   }
+
+  pgn() { return writePgn(this.line, this.pgnHeaders, this.result); }
 }

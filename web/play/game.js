@@ -25,8 +25,9 @@ export class Game {
   // { clear(), info(line, fen) } shows the engine's search.
   // `level`: one of levels.js's LEVELS; `showThinking()`: the person's choice for the levels
   // below full strength.
-  constructor({ line, humanColor, timeControl, level, driver, onMove, onChange, onTick, panel, showThinking }) {
-    Object.assign(this, { line, humanColor, timeControl, level, driver, onMove, onChange, panel, showThinking });
+  // `beforeEngine()`: resolves when the engine may be asked (the record is stored).
+  constructor({ line, humanColor, timeControl, level, driver, onMove, onChange, onTick, panel, showThinking, beforeEngine = async () => {} }) {
+    Object.assign(this, { line, humanColor, timeControl, level, driver, onMove, onChange, panel, showThinking, beforeEngine });
     this.engineColor = OTHER[humanColor];
     this.clock = new GameClock({ ...timeControl, onFlag: (color) => this.#flagFall(color), onTick });
     this.line.root.times ??= { ...this.clock.remaining };
@@ -130,6 +131,7 @@ export class Game {
     this.panel.clear();
     this.onChange();
     await this.ready;
+    await this.beforeEngine().catch(() => {});
     if (stale()) return;
     const answer = await opponentMove({
       driver: this.driver, level: this.level, fen: this.line.startFen, firstMove: !this.hasMoved(this.engineColor),

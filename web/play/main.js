@@ -13,6 +13,9 @@ import { followOtherTabs, loadGame, loadSettings, saveGame, saveSettings, setGam
 import { createConfirm } from './view/confirm.js';
 import { createSounds } from './sound.js';
 import { applySettings, formSettings, readForm, resetClock, setUpForm } from './view/form.js';
+import { openArchive } from './archive.js';
+import { setUpGames } from './games-panel.js';
+import { summaryOf } from './summary.js';
 
 let frame = 0;
 const redraw = () => {
@@ -255,6 +258,7 @@ function queueSave() {
   if (saveQueued) return;
   saveQueued = true;
   queueMicrotask(() => {
+    if (!saveQueued) return;  // written already, for the engine (whenStored)
     saveQueued = false;
     if (taken?.line === ctrl.line && taken.version === ctrl.line.version) return;
     keep();
@@ -262,9 +266,32 @@ function queueSave() {
 }
 
 function keep() {
-  const { newer } = saveGame(snapshot(ctrl));
+  const { newer, written } = saveGame(snapshot(ctrl));
   if (newer) follow(newer);
+  else archiveGame(written);
 }
+
+// Every game is also kept in the list of games, on disk for sure once `onDisk` resolves. A line
+// without a move joins the list only once it has one.
+const archive = openArchive();
+let onDisk = Promise.resolve();
+const listed = new Set();
+function archiveGame(record) {
+  const summary = summaryOf({ headers: ctrl.pgnHeaders, result: ctrl.result, plies: ctrl.line.mainline().length, game: record.game, outcome: ctrl.outcome });
+  if (summary.plies === 0 && !listed.has(record.id)) return;
+  listed.add(record.id);
+  const { format, ...entry } = record;
+  onDisk = onDisk.then(async () => (await archive)?.put({ ...entry, played: entry.stamp, summary })).catch(() => {});
+  onDisk.then(() => games.refresh());
+}
+// The record as it is now, on disk: a change still queued is written at once.
+ctrl.whenStored = () => {
+  if (saveQueued) {
+    saveQueued = false;
+    if (!(taken?.line === ctrl.line && taken.version === ctrl.line.version)) keep();
+  }
+  return onDisk;
+};
 
 // Another tab changed the game: this one shows it as it is now.
 function follow(record) {
@@ -334,3 +361,31 @@ if (!stored.value || gameProblem) {
 }
 if (settings.value?.orientation === 'white' || settings.value?.orientation === 'black') ctrl.orientation = settings.value.orientation;
 ctrl.onOrientation = storeSettings;
+
+// The list of games. A game on the board opened from it goes on as it was kept.
+const games = setUpGames({
+  currentId: () => ctrl.gameId,
+  open: (entry) => {
+    const problem = ctrl.restore(entry);
+    if (!problem) ctrl.welcome = false;
+    return problem;
+  },
+});
+// Local storage may lose its last writes in a crash of the browser, the list on disk does not: a
+// newer game there, or one where local storage has none, is taken while this tab has done nothing
+// yet. The game of local storage joins the list once, when the list is new.
+const opened = { line: ctrl.line, version: ctrl.line.version };
+archive.then(async (kept) => {
+  games.setArchive(kept);
+  if (!kept) return;
+  const newest = await kept.newest();
+  const untouched = ctrl.line === opened.line && ctrl.line.version === opened.version;
+  if (newest && untouched && newest.played > (stored.value?.stamp ?? 0) && !ctrl.restore(newest)) {
+    ctrl.welcome = false;
+    taken = null;
+    keep();
+  } else if (stored.value && !stored.value.id && ctrl.gameId && !gameProblem) {
+    keep();
+  }
+  redraw();
+}, () => {});

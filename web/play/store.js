@@ -73,7 +73,7 @@ function formatProblem(record) {
   return null;
 }
 
-// A game: { format, stamp, pgn, game } with game null for a line that is no game against the
+// A game: { format, stamp, id, pgn, game } with game null for a line that is no game against the
 // engine, else { humanColor, timeControl: { baseMs, incrementMs }, level, remaining: { w, b },
 // outcome, times: the clocks after the root and each move of the main line }.
 function gameProblem(record) {
@@ -115,8 +115,9 @@ export function loadGame() {
   return stored;
 }
 
-// Writes `saved` ({ pgn, game }) unless another tab has written a newer game since this one last
-// wrote or took one: then that record is returned as { newer }, for this tab to follow.
+// Writes `saved` ({ id, pgn, game }) unless another tab has written a newer game since this one
+// last wrote or took one: then that record is returned as { newer }, for this tab to follow; else
+// { written }, the record as written, with its stamp.
 export function saveGame(saved) {
   const stored = read(GAME_KEY, gameProblem);
   if (stored.value && stampOf(stored.value) > known) {
@@ -125,9 +126,10 @@ export function saveGame(saved) {
   }
   // A fraction of a millisecond drawn at random keeps two tabs' stamps apart.
   known = Math.max(Date.now(), known + 1, stampOf(stored.value ?? {}) + 1) + Math.random();
-  written = JSON.stringify({ format: FORMAT, stamp: known, ...saved });
+  const record = { format: FORMAT, stamp: known, ...saved };
+  written = JSON.stringify(record);
   writeText(GAME_KEY, written);
-  return {};
+  return { written: record };
 }
 
 // `follow(record)` is called with each newer game another tab writes.
@@ -164,6 +166,7 @@ export function loadSettings() {
 export function snapshot(ctrl) {
   const { game } = ctrl;
   return {
+    id: ctrl.gameId,
     pgn: ctrl.pgn(),
     game: game && {
       humanColor: game.humanColor, timeControl: game.timeControl, level: game.level.id,

@@ -6,7 +6,7 @@ import os from 'node:os';
 
 import { readPgn } from '../../chess/pgn.js';
 import { annotatedPgn } from '../annotate.js';
-import { splitGames } from './games.js';
+import { splitGames } from '../../chess/pgn-games.js';
 import { startEngine } from './process-engine.js';
 import { replay, reviewGame, uciSearch } from '../review.js';
 
