@@ -5,10 +5,14 @@
 // browser, which local storage does not promise.
 //
 //   openArchive()          the archive, or null where the browser keeps no IndexedDB
-//   archive.put(entry)     stores { id, stamp, pgn, game, summary }; resolves once it is on disk
+//   archive.put(entry)     stores { id, stamp, played, pgn, game, summary } (played: the stamp of
+//                          its last write as the page's game, none for an import); resolves once
+//                          it is on disk
 //   archive.get(id)        the entry, or undefined
-//   archive.newest()       the entry with the highest stamp, or undefined
-//   archive.summaries()    every summary ({ id, stamp, ... }), in no particular order
+//   archive.newest()       the entry last played on the page (the highest `played`), or undefined
+//   archive.summaries()    every summary ({ id, stamp, ... }), in no particular order: read from
+//                          disk once, then kept in memory with every change of this tab's and,
+//                          through a broadcast channel, of the page's other tabs
 //   archive.remove(ids)    deletes them; resolves with the entries, for an undo
 //   archive.putAll(list)   stores many entries in one transaction (an import, an undo)
 const NAME = 'quellark-games';
@@ -29,7 +33,7 @@ export async function openArchive() {
   const request = indexedDB.open(NAME, VERSION);
   request.onupgradeneeded = () => {
     const db = request.result;
-    db.createObjectStore('games', { keyPath: 'id' }).createIndex('stamp', 'stamp');
+    db.createObjectStore('games', { keyPath: 'id' }).createIndex('played', 'played');
     db.createObjectStore('summaries', { keyPath: 'id' });
   };
   try {
@@ -40,10 +44,26 @@ export async function openArchive() {
 }
 
 class Archive {
+  #summaries = null;  // a Map by id, once read
+  #channel = typeof BroadcastChannel === 'function' ? new BroadcastChannel(NAME) : null;
+
   constructor(db) {
     this.db = db;
     // Another tab's newer version of the page asks to upgrade: let it.
     db.onversionchange = () => db.close();
+    if (this.#channel) this.#channel.onmessage = ({ data }) => this.#apply(data);
+  }
+
+  // A change of the list, { put: [summaries] } or { removed: [ids] }, made here or in another tab.
+  #apply({ put = [], removed = [] }) {
+    if (!this.#summaries) return;
+    for (const summary of put) this.#summaries.set(summary.id, summary);
+    for (const id of removed) this.#summaries.delete(id);
+  }
+
+  #changed(change) {
+    this.#apply(change);
+    this.#channel?.postMessage(change);
   }
 
   #write(stores, work) {
@@ -58,15 +78,18 @@ class Archive {
 
   put(entry) { return this.putAll([entry]); }
 
-  putAll(entries) {
-    return this.#write(['games', 'summaries'], (transaction) => {
+  async putAll(entries) {
+    const put = [];
+    await this.#write(['games', 'summaries'], (transaction) => {
       const games = transaction.objectStore('games');
       const summaries = transaction.objectStore('summaries');
       for (const { summary, ...game } of entries) {
         games.put(game);
-        summaries.put({ ...summary, id: game.id, stamp: game.stamp });
+        put.push({ ...summary, id: game.id, stamp: game.stamp });
+        summaries.put(put.at(-1));
       }
     });
+    this.#changed({ put });
   }
 
   async get(id) {
@@ -75,11 +98,17 @@ class Archive {
   }
 
   async newest() {
-    const cursor = await this.#read('games', (store) => store.index('stamp').openCursor(null, 'prev'));
+    const cursor = await this.#read('games', (store) => store.index('played').openCursor(null, 'prev'));
     return cursor ? this.get(cursor.value.id) : undefined;
   }
 
-  summaries() { return this.#read('summaries', (store) => store.getAll()); }
+  async summaries() {
+    if (!this.#summaries) {
+      const list = await this.#read('summaries', (store) => store.getAll());
+      this.#summaries ??= new Map(list.map((summary) => [summary.id, summary]));
+    }
+    return [...this.#summaries.values()];
+  }
 
   async remove(ids) {
     const entries = (await Promise.all(ids.map((id) => this.get(id)))).filter(Boolean);
@@ -89,6 +118,7 @@ class Archive {
         transaction.objectStore('summaries').delete(id);
       }
     });
+    this.#changed({ removed: ids });
     return entries;
   }
 }

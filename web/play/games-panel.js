@@ -111,7 +111,11 @@ export function setUpGames({ currentId, open }) {
   for (const level of LEVELS) $('games-level').append(new Option(level.id === FULL_STRENGTH ? 'full strength' : level.name, level.id));
   $('games-level').append(new Option('analysis', 'analysis'), new Option('imported', 'imported'));
   return {
-    setArchive: (opened) => { archive = opened; },
+    setArchive: (opened) => {
+      archive = opened;
+      // The list read from disk ahead of the first look at it.
+      archive?.summaries().catch(() => {});
+    },
     refresh: () => (dialog.open && archive ? reload() : undefined),
   };
 }
