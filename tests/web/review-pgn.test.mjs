@@ -44,12 +44,14 @@ function fixture() {
   return { game, review, read: readPgn(pgn) };
 }
 
-test('the fixture\'s verdicts: three mistakes by White, then a mate let in', () => {
+test('the fixture\'s verdicts: Black\'s gambit is book, then two mistakes by White and a mate let in', () => {
   const { review } = fixture();
   const marked = review.moves.map((move, i) => move.judgment && `${i}:${move.judgment}`).filter(Boolean);
-  assert.deepEqual(marked, ['5:mistake', '8:mistake', '10:mistake', '12:blunder']);
+  // 3... Nd4 loses 1.35 pawns by the scores, but it is a named line (the Blackburne-Kostić Gambit).
+  assert.deepEqual(marked, ['8:mistake', '10:mistake', '12:blunder']);
+  assert.deepEqual(review.moves.map((move) => move.book), GAME_SANS.map((_, i) => i < 6));
   assert.equal(review.moves[12].reason, 'mate-allowed');
-  assert.deepEqual([review.sides.w.mistake, review.sides.w.blunder, review.sides.b.mistake], [2, 1, 1]);
+  assert.deepEqual([review.sides.w.mistake, review.sides.w.blunder, review.sides.b.mistake], [2, 1, 0]);
   assert.ok(review.sides.b.accuracy > review.sides.w.accuracy);
 });
 
@@ -65,7 +67,9 @@ test('the annotated game: evaluations, NAGs, words and better lines that a stric
   assert.match(headers.BlackACPL, /^\d+$/);
   const flat = pgn.replace(/\s+/g, ' ');
   assert.match(pgn, /^\{\[%eval 0\.29\]\} 1\. e4 \{\[%eval 0\.01\]\} 1\.\.\. e5 /m);
-  assert.match(flat, /3\.\.\. Nd4 \$2 \{\[%eval 1\.47\] Mistake\. Nf6 was best\.\} \(3\.\.\. Nf6 4\. Nc3 Nxe4\)/);
+  assert.match(flat, /3\.\.\. Nd4 \{\[%eval 1\.47\]\} 4\. Nxe5 /, 'the book move unmarked');
+  assert.match(flat, /5\. Nxf7 \$2 \{\[%eval -1\.55\] Mistake\. Bxf7\+ was best\.\} \(5\. Bxf7\+ Ke7 6\. Bd5\)/);
+  assert.deepEqual([headers.ECO, headers.Opening], ['C50', 'Italian Game: Blackburne-Kostić Gambit'], 'the opening named');
   assert.match(flat, /7\. Be2 \$4 \{\[%eval #-1\] Blunder\. It allows a forced mate\. Qe2 was best\.\}/);
   assert.match(flat, /2\.\.\. Nc6 \{\[%eval 0\.12\] \[%clk 0:04:58\] book\}/, 'the game\'s own comments stay');
   assert.match(pgn, /7\.\.\. Nf3# 0-1\n$/, 'no evaluation after the mate');

@@ -7,10 +7,12 @@ import { GameReview } from './reviewing.js';
 import { Learning } from './learning.js';
 import { reviewFromPgn } from '../review/annotate.js';
 import { Game } from './game.js';
+import { gameSeed, newGameId } from './opponent.js';
 import { levelById, playerName } from '../chess/levels.js';
 import { Line } from '../chess/line.js';
 import { commentWords, pgnDate, readPgn, writePgn } from '../chess/pgn.js';
 import { START_FEN, readFen } from '../chess/rules.js';
+import { openingTags } from '../chess/openings.js';
 
 export const ENGINE_NAME = 'Quellark 1.0';
 
@@ -154,7 +156,7 @@ export class Controller {
     const engine = playerName(ENGINE_NAME, level);
     const headers = {
       Event: 'Casual game against Quellark', Site: '?', Date: pgnDate(new Date()), Round: '?',
-      White: humanColor === 'w' ? 'You' : engine, Black: humanColor === 'b' ? 'You' : engine,
+      White: humanColor === 'w' ? 'You' : engine, Black: humanColor === 'b' ? 'You' : engine, GameId: newGameId(),
     };
     return this.#begin({ line: new Line(fen), headers, humanColor, timeControl, level }, (game) => game.start());
   }
@@ -176,7 +178,8 @@ export class Controller {
     if (end && !outcome) return `its last position ends the game (${end.text}) but it has no outcome`;
     if (end && outcome.result !== end.result) return `its outcome ${outcome.result} is not the ${end.result} of its last position`;
     if (read.result !== (outcome?.result ?? '*')) return `its result ${read.result} is not the ${outcome?.result ?? '*'} of its outcome`;
-    const { SetUp, FEN, Result, ...headers } = read.headers;
+    // A game's opening is named from its moves as it goes on.
+    const { SetUp, FEN, Result, ECO, Opening, ...headers } = read.headers;
     this.#begin({ line: read.line, headers, humanColor, timeControl, level }, (game) => game.resume({ remaining, outcome, times }));
     return null;
   }
@@ -205,6 +208,7 @@ export class Controller {
         this.redraw();
       },
       onTick: this.tick, panel: this.thinking, showThinking: () => this.showThinking,
+      book: true, seed: gameSeed(headers),
     });
     let lastPly = line.lastOf(line.root).ply;
     let ended = false;
@@ -281,6 +285,7 @@ export class Controller {
     const tc = this.game?.timeControl;
     const headers = {
       ...this.headers,
+      ...openingTags(this.headers, [this.line.root, ...this.line.mainline()].map((node) => node.fen)),
       TimeControl: tc ? `${tc.baseMs / 1000}+${tc.incrementMs / 1000}` : this.headers.TimeControl ?? '-',
       Termination: this.outcome?.termination || (this.game ? 'unterminated' : this.headers.Termination ?? 'unterminated'),
     };

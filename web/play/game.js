@@ -25,8 +25,10 @@ export class Game {
   // { clear(), info(line, fen) } shows the engine's search.
   // `level`: one of levels.js's LEVELS; `showThinking()`: the person's choice for the levels
   // below full strength.
-  constructor({ line, humanColor, timeControl, level, driver, onMove, onChange, onTick, panel, showThinking }) {
-    Object.assign(this, { line, humanColor, timeControl, level, driver, onMove, onChange, panel, showThinking });
+  // `book`: the engine plays the opening book's moves while the game stands on a named line;
+  // `seed`: the game's seed for the engine's random choices (opponent.js gameSeed), or null.
+  constructor({ line, humanColor, timeControl, level, driver, onMove, onChange, onTick, panel, showThinking, book = false, seed = null }) {
+    Object.assign(this, { line, humanColor, timeControl, level, driver, onMove, onChange, panel, showThinking, book, seed });
     this.engineColor = OTHER[humanColor];
     this.clock = new GameClock({ ...timeControl, onFlag: (color) => this.#flagFall(color), onTick });
     this.line.root.times ??= { ...this.clock.remaining };
@@ -134,7 +136,7 @@ export class Game {
     const answer = await opponentMove({
       driver: this.driver, level: this.level, fen: this.line.startFen, firstMove: !this.hasMoved(this.engineColor),
       moves: this.line.pathTo(before).map((node) => node.uci), before: before.fen,
-      clock: () => this.#clockNow(),
+      clock: () => this.#clockNow(), book: this.book, seed: this.seed,
       // The engine's clock starts as its go is sent, with the times of that moment.
       onGo: () => this.#startClock(this.engineColor),
       onInfo: (text) => {

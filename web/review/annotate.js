@@ -6,6 +6,7 @@ import { writePgn } from '../chess/pgn.js';
 import { moveFromUci } from '../chess/uci.js';
 import { MATE, isMate } from '../chess/chances.js';
 import { KINDS, judgeGame } from './review.js';
+import { openingTags } from '../chess/openings.js';
 
 export const NAGS = { inaccuracy: 6, mistake: 2, blunder: 4 };
 const WORDS = { inaccuracy: 'Inaccuracy', mistake: 'Mistake', blunder: 'Blunder' };
@@ -81,10 +82,11 @@ export function reviewTags(review) {
 }
 
 // The game `read` ({ line, headers, result } as readPgn gives it) with `review` written in, as
-// PGN.
+// PGN, with its opening named unless it names it itself.
 export function annotatedPgn({ line, headers, result }, review) {
   writeReview(line, review);
-  return `${writePgn(line, { ...headers, ...reviewTags(review) }, result)}\n`;
+  const opening = openingTags(headers, [line.root, ...line.mainline()].map((node) => node.fen));
+  return `${writePgn(line, { ...headers, ...opening, ...reviewTags(review) }, result)}\n`;
 }
 
 const NAG_KINDS = new Map(KINDS.map((kind) => [NAGS[kind], kind]));
