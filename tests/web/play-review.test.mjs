@@ -62,10 +62,10 @@ test('a loaded game reviewed: progress, graph, marks, arrow, words and figures, 
   await waitForData(page, { review: 'done', engine: 'idle' }, GAME_WAIT);
   assert.equal(await goCount(page) - searchesBefore, 14, 'one search a position, none for the mate');
 
-  assert.deepEqual(await marks(page), ['Nd4?', 'Nxf7?', 'Rf1?', 'Be2??']);
+  assert.deepEqual(await marks(page), ['Nxf7?', 'Rf1?', 'Be2??'], 'no mark on the book moves, 3... Nd4 among them');
   const figures = await summary(page);
   assert.deepEqual(figures.map((row) => row[0]), ['White', 'Black']);
-  assert.deepEqual(figures.map((row) => row.slice(2, 5)), [['0', '2', '1'], ['0', '1', '0']]);
+  assert.deepEqual(figures.map((row) => row.slice(2, 5)), [['0', '2', '1'], ['0', '0', '0']]);
 
   await clickGraph(page, 13);
   await waitForData(page, { viewPly: 13 });
@@ -74,7 +74,7 @@ test('a loaded game reviewed: progress, graph, marks, arrow, words and figures, 
   await screenshot(page, 'review');
   await page.$$eval('#moves button.move', (buttons) => buttons.find((b) => b.textContent.startsWith('Nd4')).click());
   await waitForData(page, { viewPly: 6 });
-  assert.match(await text(page, '#review-verdict'), /^Nd4: Mistake\. Nf6 was best\. Evaluation [+-]\d\.\d\d\.$/);
+  assert.match(await text(page, '#review-verdict'), /^Nd4: a book move\. Evaluation [+-]\d\.\d\d\.$/);
   await clickGraph(page, 3);
   await waitForData(page, { viewPly: 3 });
   assert.match(await text(page, '#review-verdict'), /^Nf3: no mistake\./);
@@ -127,7 +127,7 @@ test('the engine\'s slower mode, on a page without isolation, gives the same rev
     await plain.click('#review-start');
     await waitForData(plain, { review: 'done', engine: 'idle' }, GAME_WAIT);
     assert.deepEqual(await summary(plain), figures);
-    assert.deepEqual(await marks(plain), ['Nd4?', 'Nxf7?', 'Rf1?', 'Be2??']);
+    assert.deepEqual(await marks(plain), ['Nxf7?', 'Rf1?', 'Be2??']);
   } finally {
     await plain.close();
     await server.close();
@@ -156,7 +156,7 @@ test('learning from White\'s mistakes: a wrong try, a right one, the answer show
   await waitForData(page, { learn: 'asking', viewPly: 12 });
   await page.click('#learn-stop');
   await waitForData(page, { learn: 'off' });
-  assert.deepEqual(await marks(page), ['Nd4?', 'Nxf7?', 'Rf1?', 'Be2??'], 'the game and its review as they were');
+  assert.deepEqual(await marks(page), ['Nxf7?', 'Rf1?', 'Be2??'], 'the game and its review as they were');
 });
 
 test('a review cancelled stops at once and leaves no review; the engine is free again', async () => {
@@ -186,7 +186,7 @@ test('a PGN with its own evaluations shows its graph and marks without a review'
   await loadPgn(page, `[Event "Elsewhere"]\n[Result "*"]\n\n${movetext} *`);
   await waitForData(page, { ply: 8, review: 'done' });
   assert.equal(await goCount(page), searches, 'no search');
-  assert.deepEqual(await marks(page), ['Nd4??', 'Nxd4??'], 'marks from the evaluations');
+  assert.deepEqual(await marks(page), ['Nxd4??'], 'marks from the evaluations, none on the book moves');
   assert.doesNotMatch(await text(page, '#moves'), /%eval|%clk/, 'the commands are not shown as words');
   await clickGraph(page, 7);
   await waitForData(page, { viewPly: 7 });
