@@ -12,7 +12,7 @@ import { bookMoves } from '../../web/chess/openings.js';
 
 const START = new Chess().fen();
 let opened;
-before(async () => { opened = await openPage({ height: 1100 }); });
+before(async () => { opened = await openPage({ height: 1100, book: true }); });
 after(async () => { await opened?.close(); });
 
 const opening = (page) => text(page, '#opening');

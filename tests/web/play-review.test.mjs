@@ -77,7 +77,7 @@ test('a loaded game reviewed: progress, graph, marks, arrow, words and figures, 
   assert.match(await text(page, '#review-verdict'), /^Nd4: a book move\. Evaluation [+-]\d\.\d\d\.$/);
   await clickGraph(page, 3);
   await waitForData(page, { viewPly: 3 });
-  assert.match(await text(page, '#review-verdict'), /^Nf3: no mistake\./);
+  assert.match(await text(page, '#review-verdict'), /^Nf3: a book move\./);
   await arrows(page, 0);
 
   const pgn = await page.$eval('#pgn-output', (node) => node.value);

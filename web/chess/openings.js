@@ -58,23 +58,29 @@ const squareOf = (digit) => {
   return 'abcdefgh'[index % 8] + (Math.floor(index / 8) + 1);
 };
 
-// The table read into { named: hash -> { eco, name }, next: hash -> Map(uci -> weight) }.
+// The table read into { named: hash -> { eco, name }, next: hash -> [{ uci, weight }] }.
 // TABLE is the tree of the named lines' moves, depth first: each move is two square digits (and
-// "=" with the promotion piece), the hash of the position after it, "{ECO name}" where a line
-// ends there ("{ECO kept rest}": the first `kept` characters, two digits, of the name of the
-// nearest named move before it, then the rest of the name),
-// then the moves after it, then ")".
+// "=" with the promotion piece), the hash of the position after it, "{ECO kept rest}" where a line
+// ends there (the first `kept` characters, two digits, of the name of the nearest named move
+// before it, then the rest of the name), then the moves after it, then ")". A move's weight is
+// known once its ")" is read: the lines that end at it or after it.
 function readTable(table) {
   const named = new Map();
   const next = new Map();
-  // Each open move: { hash, name, lines, moves: [[uci, node]] }; the root stands for the start.
-  const stack = [{ hash: null, name: '', lines: 0, moves: [] }];
-  const open = [];  // every node, to add up its lines once the tree is read
+  // The open moves, the root (the start position) first: { uci, hash, name, lines }.
+  const stack = [{ uci: '', hash: ROOT, name: '', lines: 0 }];
   let i = 0;
   while (i < table.length) {
     const parent = stack[stack.length - 1];
     if (table[i] === ')') {
       stack.pop();
+      const above = stack[stack.length - 1];
+      above.lines += parent.lines;
+      let moves = next.get(above.hash);
+      if (!moves) next.set(above.hash, moves = []);
+      const same = moves.find((move) => move.uci === parent.uci);
+      if (same) same.weight += parent.lines;
+      else moves.push({ uci: parent.uci, weight: parent.lines });
       i++;
       continue;
     }
@@ -84,8 +90,9 @@ function readTable(table) {
       uci += table[i + 1];
       i += 2;
     }
-    const node = { hash: table.slice(i, i + HASH_LENGTH), name: parent.name, lines: 0, moves: [] };
+    const node = { uci, hash: table.slice(i, i + HASH_LENGTH), name: parent.name, lines: 0 };
     i += HASH_LENGTH;
+    if (!next.has(node.hash)) next.set(node.hash, []);
     if (table[i] === '{') {
       const end = table.indexOf('}', i);
       const eco = table.slice(i + 1, i + 4);
@@ -94,20 +101,7 @@ function readTable(table) {
       if (!named.has(node.hash)) named.set(node.hash, { eco, name: node.name });
       i = end + 1;
     }
-    parent.moves.push([uci, node]);
-    open.push(node);
     stack.push(node);
-  }
-  for (let k = open.length - 1; k >= 0; k--) {
-    const node = open[k];
-    for (const [, child] of node.moves) node.lines += child.lines;
-  }
-  const root = stack[0];
-  for (const node of [root, ...open]) {
-    const hash = node.hash ?? ROOT;
-    if (!next.has(hash)) next.set(hash, new Map());
-    const moves = next.get(hash);
-    for (const [uci, child] of node.moves) moves.set(uci, (moves.get(uci) ?? 0) + child.lines);
   }
   return { named, next };
 }
@@ -140,8 +134,7 @@ export function bookPlies(fens) {
 }
 
 export function bookMoves(fen) {
-  const moves = book().next.get(positionHash(fen));
-  return moves ? [...moves].map(([uci, weight]) => ({ uci, weight })) : [];
+  return (book().next.get(positionHash(fen)) ?? []).map((move) => ({ ...move }));
 }
 
 export function chooseBookMove(fen, random) {

@@ -151,14 +151,15 @@ export class Controller {
     return null;
   }
 
-  // `level`: one of levels.js's LEVELS; the engine's name in the PGN says which.
-  newGame({ fen = START_FEN, humanColor, timeControl, level }) {
+  // `level`: one of levels.js's LEVELS; the engine's name in the PGN says which. `book`: the
+  // engine opens from the book (openings.js), else with its own moves.
+  newGame({ fen = START_FEN, humanColor, timeControl, level, book = true }) {
     const engine = playerName(ENGINE_NAME, level);
     const headers = {
       Event: 'Casual game against Quellark', Site: '?', Date: pgnDate(new Date()), Round: '?',
       White: humanColor === 'w' ? 'You' : engine, Black: humanColor === 'b' ? 'You' : engine, GameId: newGameId(),
     };
-    return this.#begin({ line: new Line(fen), headers, humanColor, timeControl, level }, (game) => game.start());
+    return this.#begin({ line: new Line(fen), headers, humanColor, timeControl, level, book }, (game) => game.start());
   }
 
   // A game or line that store.js's snapshot() kept; the problem in a player's words, or null.
@@ -180,12 +181,14 @@ export class Controller {
     if (read.result !== (outcome?.result ?? '*')) return `its result ${read.result} is not the ${outcome?.result ?? '*'} of its outcome`;
     // A game's opening is named from its moves as it goes on.
     const { SetUp, FEN, Result, ECO, Opening, ...headers } = read.headers;
-    this.#begin({ line: read.line, headers, humanColor, timeControl, level }, (game) => game.resume({ remaining, outcome, times }));
+    // A game kept before the book was chosen opens from it.
+    const book = saved.game.book !== false;
+    this.#begin({ line: read.line, headers, humanColor, timeControl, level, book }, (game) => game.resume({ remaining, outcome, times }));
     return null;
   }
 
   // The game is built whole at once; only the engine's turn waits for the engine.
-  #begin({ line, headers, humanColor, timeControl, level }, go) {
+  #begin({ line, headers, humanColor, timeControl, level, book }, go) {
     this.game?.dispose();
     this.game = null;
     this.gameCount++;
@@ -208,7 +211,7 @@ export class Controller {
         this.redraw();
       },
       onTick: this.tick, panel: this.thinking, showThinking: () => this.showThinking,
-      book: true, seed: gameSeed(headers),
+      book, seed: gameSeed(headers),
     });
     let lastPly = line.lastOf(line.root).ply;
     let ended = false;
@@ -285,9 +288,9 @@ export class Controller {
     const tc = this.game?.timeControl;
     const headers = {
       ...this.headers,
-      ...openingTags(this.headers, [this.line.root, ...this.line.mainline()].map((node) => node.fen)),
       TimeControl: tc ? `${tc.baseMs / 1000}+${tc.incrementMs / 1000}` : this.headers.TimeControl ?? '-',
       Termination: this.outcome?.termination || (this.game ? 'unterminated' : this.headers.Termination ?? 'unterminated'),
+      ...openingTags(this.headers, [this.line.root, ...this.line.mainline()].map((node) => node.fen)),
     };
     return writePgn(this.line, headers, this.result);
   }

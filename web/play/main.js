@@ -101,7 +101,7 @@ function rematch() {
   const { game } = ctrl;
   if (game?.phase !== 'over') return;
   clearMessage();
-  ctrl.newGame({ fen: game.line.startFen, humanColor: OTHER[game.humanColor], timeControl: game.timeControl, level: game.level });
+  ctrl.newGame({ fen: game.line.startFen, humanColor: OTHER[game.humanColor], timeControl: game.timeControl, level: game.level, book: game.book });
 }
 
 // After the page has drawn the change: the focus goes where the person would go next.

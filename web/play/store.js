@@ -90,6 +90,7 @@ function gameProblem(record) {
   }
   if (!isTimes(game.remaining)) return 'its clock times are not times';
   if (!Number.isInteger(game.level)) return 'its level is not a number';
+  if (game.book !== undefined && typeof game.book !== 'boolean') return 'its choice of openings is not true or false';
   const { outcome } = game;
   if (outcome !== null) {
     if (!outcome || !RESULTS.includes(outcome.result) || ![outcome.reason, outcome.text, outcome.termination].every(isText)) {
@@ -166,7 +167,7 @@ export function snapshot(ctrl) {
   return {
     pgn: ctrl.pgn(),
     game: game && {
-      humanColor: game.humanColor, timeControl: game.timeControl, level: game.level.id,
+      humanColor: game.humanColor, timeControl: game.timeControl, level: game.level.id, book: game.book,
       remaining: { w: game.clock.timeLeft('w'), b: game.clock.timeLeft('b') }, outcome: game.outcome,
       times: [ctrl.line.root, ...ctrl.line.mainline()].map((node) => node.times ?? null),
     },
