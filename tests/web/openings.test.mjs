@@ -1,6 +1,7 @@
 // Opening names and the book: lines named by their last named position (a transposition
 // included), the book moves of a game, the table in step with the data set, the names of real
-// games against the site's own tags, and the book's choice: weighted, seeded, in named lines.
+// games against the site's own tags, the book's choice (weighted, seeded, in named lines) and the
+// tags of the review's PGN.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
@@ -10,6 +11,10 @@ import { bookMoves, bookPlies, chooseBookMove, classify, openingTags } from '../
 import { tableModule } from '../../web/chess/openings/generate.mjs';
 import { compareGames } from '../../bench/openings.mjs';
 import { seededRandom } from '../../web/chess/levels.js';
+import { START_FEN } from '../../web/chess/rules.js';
+import { readPgn } from '../../web/chess/pgn.js';
+import { annotatedPgn } from '../../web/review/annotate.js';
+import { judgeGame } from '../../web/review/review.js';
 
 const { Chess } = webRequire('chess.js');
 
@@ -130,4 +135,17 @@ test('book games vary from seed to seed, repeat for the same seed and stay in na
     assert.equal(bookPlies(fens), moves.length, moves.join(' '));
     assert.ok(classify(fens).ply === moves.length, 'a book game ends on a named line\'s last move');
   }
+});
+
+test('the review\'s PGN names the opening unless the game names it itself', () => {
+  const sans = 'e4 e5 Nf3 Nc6 Bb5'.split(' ');
+  const chess = new Chess();
+  const moves = sans.map((san) => chess.move(san).lan);
+  const review = judgeGame({ startFen: START_FEN, moves }, moves.concat('').map(() => ({ score: 20, pv: [] })));
+  const tags = (pgn) => Object.fromEntries([...pgn.matchAll(/^\[(\w+) "(.*)"\]$/gm)].map((tag) => [tag[1], tag[2]]));
+  const plain = tags(annotatedPgn(readPgn(`[Event "x"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 *`), review));
+  assert.deepEqual([plain.ECO, plain.Opening], ['C60', 'Ruy Lopez']);
+  const own = tags(annotatedPgn(readPgn(`[Event "x"]\n[ECO "C60"]\n[Opening "Spanish Game"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 *`), review));
+  assert.deepEqual([own.ECO, own.Opening], ['C60', 'Spanish Game']);
+  assert.ok(review.moves.every((move) => move.book && !move.judgment));
 });
