@@ -22,7 +22,7 @@
 // A move's weight is the number of named lines that pass through it: the data set names many
 // lines where an opening is much played (1. e4: 2020 of 3807, 1. d4: 1287, 1. g4: 20), so that a
 // book choosing by it plays the common openings most and the rare ones now and then.
-import { positionKey } from './rules.js';
+import { START_FEN, positionKey } from './rules.js';
 import { TABLE } from './openings/table.js';
 
 const DIGITS = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_';
@@ -68,7 +68,7 @@ function readTable(table) {
   const named = new Map();
   const next = new Map();
   // The open moves, the root (the start position) first: { uci, hash, name, lines }.
-  const stack = [{ uci: '', hash: ROOT, name: '', lines: 0 }];
+  const stack = [{ uci: '', hash: positionHash(START_FEN), name: '', lines: 0 }];
   let i = 0;
   while (i < table.length) {
     const parent = stack[stack.length - 1];
@@ -106,16 +106,8 @@ function readTable(table) {
   return { named, next };
 }
 
-// The table's root has no hash of its own: the start position's is looked up like any other.
-const ROOT = 'start';
 let index = null;
-const book = () => {
-  if (!index) {
-    index = readTable(TABLE);
-    index.next.set(positionHash('rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -'), index.next.get(ROOT));
-  }
-  return index;
-};
+const book = () => (index ??= readTable(TABLE));
 
 export function classify(fens) {
   const { named } = book();

@@ -10,6 +10,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { Chess } from 'chess.js';
 import { digits, positionHash, squareDigit } from '../openings.js';
+import { positionKey } from '../rules.js';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const FILES = ['a', 'b', 'c', 'd', 'e'].map((letter) => path.join(here, `${letter}.tsv`));
@@ -30,8 +31,8 @@ export async function readLines(files = FILES) {
   return lines;
 }
 
-// How much of the name `above` begins `name` too, ending where `name` goes on with ":" or ",":
-// a variation's name is mostly its opening's or its variation's name and a little more.
+// How much of the name `above` begins `name` too: all of it, or up to where `name` goes on with
+// ":" or ","; a variation's name is mostly its opening's or its variation's name and a little more.
 function sharedPrefix(above, name) {
   let kept = 0;
   for (let i = 0; i < above.length && above[i] === name[i]; i++) if (i + 1 === above.length || /[:,]/.test(name[i + 1])) kept = i + 1;
@@ -43,7 +44,6 @@ export function buildTable(lines) {
   const root = { moves: new Map() };
   const chess = new Chess();
   const keys = new Map();  // hash -> position key, to refuse a collision
-  let conflicts = 0;
   for (const { eco, name, pgn } of lines) {
     chess.reset();
     let at = root;
@@ -53,15 +53,15 @@ export function buildTable(lines) {
       if (!at.moves.has(uci)) {
         const fen = chess.fen();
         const hash = positionHash(fen);
-        const key = fen.split(' ').slice(0, 4).join(' ');
+        const key = positionKey(fen);
         if (keys.has(hash) && keys.get(hash) !== key) throw new Error(`two positions share the hash ${hash}: ${key}, ${keys.get(hash)}`);
         keys.set(hash, key);
         at.moves.set(uci, { hash, moves: new Map() });
       }
       at = at.moves.get(uci);
     }
-    if (at.eco) conflicts++;
-    else Object.assign(at, { eco, name });
+    if (at.eco) throw new Error(`${pgn} is named twice: ${at.name}, ${name}`);
+    Object.assign(at, { eco, name });
   }
   const parts = [];
   let nodes = 0;
@@ -80,7 +80,7 @@ export function buildTable(lines) {
     }
   };
   write(root, '');
-  return { text: parts.join(''), nodes, positions: keys.size, conflicts };
+  return { text: parts.join(''), nodes, positions: keys.size };
 }
 
 export async function tableModule() {
