@@ -5,24 +5,26 @@
 //
 // Prints the share of games whose ECO code and whose name agree, how many differ, and each
 // differing game's tags against the classifier's (with --list).
-import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { readPgn } from '../web/chess/pgn.js';
 import { classify } from '../web/chess/openings.js';
-import { splitGames } from '../web/review/cli/games.js';
+import { readGames } from '../web/review/cli/games.js';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 
-// Each game of `text` with its own tags and the classification: { eco, opening, found }.
-export function compareGames(text) {
-  return splitGames(text).map(({ text: game }) => {
-    const { line, headers } = readPgn(game);
+// Each game of the PGN file `file` with its own tags and the classification: { eco, opening,
+// found, plies }.
+export async function compareGames(file) {
+  const games = [];
+  for await (const { text } of readGames(file)) {
+    const { line, headers } = readPgn(text);
     const fens = [line.root, ...line.mainline()].map((node) => node.fen);
     // A game that no named line reaches is tagged "?", as the site tags it.
     const found = classify(fens) ?? { eco: '?', name: '?', ply: 0 };
-    return { eco: headers.ECO, opening: headers.Opening, found, plies: fens.length - 1 };
-  });
+    games.push({ eco: headers.ECO, opening: headers.Opening, found, plies: fens.length - 1 });
+  }
+  return games;
 }
 
 if (process.argv[1] === fileURLToPath(import.meta.url)) {
@@ -31,7 +33,7 @@ if (process.argv[1] === fileURLToPath(import.meta.url)) {
   const files = args.filter((arg) => arg !== '--list');
   if (!files.length) files.push(path.join(root, '../shared/data/games/lichess-2021-10-01.pgn'));
   const games = [];
-  for (const file of files) games.push(...compareGames(await readFile(file, 'utf8')));
+  for (const file of files) games.push(...await compareGames(file));
   const tagged = games.filter((game) => game.eco && game.opening);
   const sameEco = tagged.filter((game) => game.found.eco === game.eco);
   const same = tagged.filter((game) => game.found.eco === game.eco && game.found.name === game.opening);

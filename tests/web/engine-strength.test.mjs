@@ -1,6 +1,7 @@
 // The plain worker's strength options in Chromium: UCI_Elo and Skill Level play the page's
-// levels. The reference is levels.js itself, choosing here in node with the same seed, its
-// searches run by a second plain worker at full strength, which is the engine as it stands.
+// levels. The reference is levels.js itself, choosing here in node with the same seed and given
+// the position as the page gives it, its searches run by a second plain worker at full strength,
+// which is the engine as it stands.
 // Needs the site from scripts/build-web.
 import { after, before, describe } from 'node:test';
 import assert from 'node:assert/strict';
@@ -8,7 +9,7 @@ import assert from 'node:assert/strict';
 import { SITE, assertSiteBuilt, launchBrowser, webRequire, test } from './browser.mjs';
 import { exchange, readInfo, startWorker } from './plain-worker.mjs';
 import { startServer } from '../../web/serve.mjs';
-import { chooseMove, levelById, seededRandom } from '../../web/chess/levels.js';
+import { chooseMove, kingWalks, levelById, seededRandom } from '../../web/chess/levels.js';
 import { OPTION_LINES } from '../../web/engine/strength.js';
 
 assertSiteBuilt();
@@ -43,26 +44,28 @@ async function referenceSearch(positionLine, goLine) {
   return { bestmove: bestmove === 'a1a1' ? null : bestmove, score: Number(/score cp (-?\d+)/.exec(lines.at(-2))[1]), pv: last.pv };
 }
 
-// What levels.js plays at `level` through the game's positions, from one seeded stream.
-async function levelMoves(level) {
-  const random = seededRandom(SEED);
+// What the page's levels.js plays at `level` from `fen` through the positions after `games`'s
+// moves, from one stream of `seed`.
+async function levelMoves(level, { fen = START, games = GAME, seed = SEED } = {}) {
+  const random = seededRandom(seed);
   const moves = [];
-  for (const played of GAME) {
-    const chess = new Chess();
+  for (const played of games) {
+    const chess = new Chess(fen);
     played.forEach((move) => chess.move(move));
     const legalMoves = chess.moves({ verbose: true }).map((move) => move.lan);
-    const chosen = await chooseMove({ fen: START, moves: played, legalMoves }, levelById(level), referenceSearch, random);
-    moves.push(chosen.move);
+    const game = { fen, moves: played, legalMoves, position: chess.fen() };
+    moves.push((await chooseMove(game, levelById(level), referenceSearch, random)).move);
   }
   return moves;
 }
 
-// What the worker plays through the game's positions after `options` and the seed.
-async function workerMoves(options) {
+// What the worker plays through the same positions after `options` and `seedLines`.
+async function workerMoves(options, { fen = START, games = GAME, seedLines = [`setoption name Seed value ${SEED}`] } = {}) {
   const moves = [];
-  await exchange(page, [...options, `setoption name Seed value ${SEED}`, 'ucinewgame', 'isready'], /^readyok$/);
-  for (const played of GAME) {
-    const { lines, errors } = await exchange(page, [`position startpos moves ${played.join(' ')}`, 'go wtime 60000 btime 60000']);
+  await exchange(page, [...options, ...seedLines, 'ucinewgame', 'isready'], /^readyok$/);
+  for (const played of games) {
+    const position = `position fen ${fen}${played.length ? ` moves ${played.join(' ')}` : ''}`;
+    const { lines, errors } = await exchange(page, [position, 'go wtime 60000 btime 60000']);
     assert.deepEqual(errors, []);
     moves.push(lines.at(-1).split(' ')[1]);
   }
@@ -91,6 +94,23 @@ describe('the options play the page\'s levels', () => {
     const options = ['setoption name UCI_LimitStrength value false', 'setoption name Skill Level value 0'];
     assert.deepEqual(await workerMoves(options), await workerMoves(options));
   });
+
+  test('a Seed that is no number is refused and leaves the seed as it was', async () => {
+    const options = ['setoption name UCI_LimitStrength value false', 'setoption name Skill Level value 0'];
+    const seedLines = [`setoption name Seed value ${SEED}`, 'setoption name Seed value abc'];
+    assert.deepEqual(await workerMoves(options, { seedLines }), await levelMoves(1));
+  });
+
+  test('level 4 keeps its king at home as the page does', async () => {
+    // Black a piece down and castling still open: a short search finds the king's steps about as
+    // good as anything, and seed 8 picks one unless the king rule counts them as losing.
+    const fen = 'r3k2r/ppp1q1p1/2n1p3/5p2/6p1/2NP4/PPP1QPP1/R3NRK1 b kq - 1 14';
+    const here = { fen, games: [[]], seed: 8 };
+    const [move] = await workerMoves(['setoption name UCI_LimitStrength value false', 'setoption name Skill Level value 9'],
+      { ...here, seedLines: ['setoption name Seed value 8'] });
+    assert.deepEqual([move], await levelMoves(4, here));
+    assert.ok(!kingWalks(fen).has(move), move);
+  });
 });
 
 describe('a level\'s search and the protocol', () => {
@@ -105,14 +125,14 @@ describe('a level\'s search and the protocol', () => {
   });
 
   test('after go ponder the answer waits for ponderhit, and the next go searches the page\'s position', async () => {
-    // Lines other than stop and ponderhit are dropped during the search, so only a pause can show
-    // that no answer comes; a slow machine makes it no less true. Info lines may come.
+    // Only a pause can show that no answer comes; a slow machine makes it no less true. Info
+    // lines may come, and isready is answered at once.
     const held = await page.evaluate(async (commands) => {
       commands.forEach((command) => window.worker.postMessage(command));
       await new Promise((resolve) => setTimeout(resolve, 1500));
       return window.received.slice(window.consumed).map(({ line }) => line).filter((line) => !line.startsWith('info'));
     }, ['position startpos moves e2e4', 'go ponder wtime 60000 btime 60000', 'isready']);
-    assert.deepEqual(held, []);
+    assert.deepEqual(held, ['readyok']);
     const result = await exchange(page, ['ponderhit']);
     assert.match(result.lines.at(-1), /^bestmove /);
     // Back at full strength the engine searches e2e4's position, not one of the level's.
@@ -120,22 +140,5 @@ describe('a level\'s search and the protocol', () => {
     const own = await exchange(page, ['go depth 1']);
     const reference = await exchange(referencePage, ['position startpos moves e2e4', 'go depth 1']);
     assert.deepEqual(own.lines.at(-1), reference.lines.at(-1));
-  });
-
-  test('a value out of range is refused with a message and changes nothing', async () => {
-    const refused = [
-      ['setoption name Skill Level value 25', /Skill Level: the value is a whole number from 0 to 20, not "25"/],
-      ['setoption name UCI_Elo value strong', /UCI_Elo: the value is a whole number, not "strong"/],
-      ['setoption name UCI_LimitStrength value yes', /UCI_LimitStrength: the value is true or false/],
-    ];
-    for (const [command, message] of refused) {
-      const { lines } = await exchange(page, [command, 'isready'], /^readyok$/);
-      assert.equal(lines.length, 2, command);
-      assert.match(lines[0], message);
-    }
-    // Still full strength, as set last: the engine's own depth-1 line.
-    const own = await exchange(page, ['position startpos', 'go depth 1']);
-    const reference = await exchange(referencePage, ['position startpos', 'go depth 1']);
-    assert.deepEqual(own.lines.map((line) => line.replace(/ time \d+ /, ' ')), reference.lines.map((line) => line.replace(/ time \d+ /, ' ')));
   });
 });

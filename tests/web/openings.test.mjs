@@ -5,6 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
+import { fileURLToPath } from 'node:url';
 
 import { webRequire } from './browser.mjs';
 import { bookMoves, bookPlies, chooseBookMove, classify, openingTags } from '../../web/chess/openings.js';
@@ -82,8 +83,7 @@ const KNOWN = new Map([
 ]);
 
 test('the sample of real games is named as the site named it, but for lines renamed or added since', async () => {
-  const text = await readFile(new URL('../data/lichess-openings-sample.pgn', import.meta.url), 'utf8');
-  const games = compareGames(text);
+  const games = await compareGames(fileURLToPath(new URL('../data/lichess-openings-sample.pgn', import.meta.url)));
   assert.equal(games.length, 60);
   const differing = new Map();
   for (const game of games) {

@@ -18,25 +18,28 @@ export async function startWorker(page, url, type = 'module') {
   }, url, type);
 }
 
-// Posts `commands` and waits for a line that matches `until`: resolves with the lines since the
-// last exchange (so a stray line that came after its answer is seen) up to that one, the
-// milliseconds from posting to it, and the worker's errors. A worker error or WAIT_MS without
+// Posts `commands` and waits for the `count`th line that matches `until`: resolves with the lines
+// since the last exchange (so a stray line that came after its answer is seen) up to that one,
+// the milliseconds from posting to it, and the worker's errors. A worker error or WAIT_MS without
 // that line ends the wait early.
-export function exchange(page, commands, until = /^bestmove/) {
-  return page.evaluate(async (commands, pattern, waitMs) => {
+export function exchange(page, commands, until = /^bestmove/, count = 1) {
+  return page.evaluate(async (commands, pattern, count, waitMs) => {
     const match = new RegExp(pattern);
     const from = window.consumed;
     const sent = performance.now();
     for (const command of commands) window.worker.postMessage(command);
-    let end = -1;
-    while (end < 0 && !window.workerErrors.length && performance.now() - sent < waitMs) {
+    const end = () => {
+      let left = count;
+      return window.received.slice(from).findIndex(({ line }) => match.test(line) && --left === 0);
+    };
+    while (end() < 0 && !window.workerErrors.length && performance.now() - sent < waitMs) {
       await new Promise((resolve) => setTimeout(resolve, 2));
-      end = window.received.slice(from).findIndex(({ line }) => match.test(line));
     }
-    const got = window.received.slice(from, end < 0 ? undefined : from + end + 1);
+    const last = end();
+    const got = window.received.slice(from, last < 0 ? undefined : from + last + 1);
     window.consumed = from + got.length;
-    return { lines: got.map(({ line }) => line), ms: end < 0 ? null : got.at(-1).at - sent, errors: [...window.workerErrors] };
-  }, commands, until.source, WAIT_MS);
+    return { lines: got.map(({ line }) => line), ms: last < 0 ? null : got.at(-1).at - sent, errors: [...window.workerErrors] };
+  }, commands, until.source, count, WAIT_MS);
 }
 
 export const stopWorker = (page) => page.evaluate(() => window.worker.terminate());

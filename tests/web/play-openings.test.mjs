@@ -1,7 +1,8 @@
 // Opening names and the book on the play page, as a person sees them: the ECO code and name above
 // the moves as they are played and stepped back through (the Nimzo-Indian reached from the
 // English Opening's moves), the tags in the PGN (a loaded game's own kept), the engine's book
-// reply at once and the same again after a take back, and a review's book moves shown unmarked.
+// reply at once, the same again after a take back and from the book still after a reload, and a
+// review's book moves shown unmarked.
 import { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 
@@ -87,6 +88,16 @@ test('the engine answers on a named line at once from the book, and the same aga
   await page.reload();
   await waitForData(page, { phase: 'playing', ply: 2, engine: 'idle' });
   assert.equal((await pgnTags(page)).GameId, tags.GameId, 'the game keeps its id over a reload');
+  // The game restored goes on from the book: a move of a named line gets a book reply at once.
+  const next = bookMoves(fen).map(({ uci }) => new Chess(fen).move(uci))
+    .find((move) => bookMoves(new Chess(move.after).fen()).length);
+  assert.ok(next, 'a named line goes on');
+  const searches = (await uciLog(page)).filter((line) => line.startsWith('> go')).length;
+  await clickMove(page, next.from, next.to);
+  await waitForData(page, { ply: 4 });
+  const reply = (await data(page)).lastMove;
+  assert.ok(bookMoves(next.after).some((move) => move.uci === reply), `${reply}, a book reply after the reload`);
+  assert.equal((await uciLog(page)).filter((line) => line.startsWith('> go')).length, searches, 'no search for it');
 });
 
 test('a review\'s book moves are shown as such, unmarked, and the first move out of the book judged', async () => {

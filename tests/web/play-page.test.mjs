@@ -4,6 +4,7 @@ import {
   Chess, FIXTURES, GAME_WAIT, WAIT, clickMove, clickSquare, data, loadFen, openPage, playMove, screenshot, setField,
   startGame, text, uciLog, waitForData, test,
 } from './play-fixtures/page.mjs';
+import { whiteWinPercent } from '../../web/chess/chances.js';
 
 const START = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
 
@@ -199,6 +200,26 @@ test('analysis runs go infinite, follows the moves made on the board, and stops 
     log = await uciLog(page);
     assertStoppedAfter(log, '> go infinite');
     assert.ok(log.at(-1).startsWith('< bestmove'), 'nothing was sent after the last bestmove');
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
+test('the score bar stands at White\'s winning chance on the review\'s curve', async () => {
+  const { page, errors, close } = await openPage();
+  try {
+    // Black without its queen: a score far enough from 0 for two curves to part.
+    await loadFen(page, 'rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1');
+    await page.click('#analyse');
+    await page.waitForFunction(() => Number(document.getElementById('score').dataset.depth) >= 5, WAIT);
+    const { score, height } = await page.evaluate(() => ({
+      score: document.getElementById('score').textContent, height: document.getElementById('score-bar-white').style.height,
+    }));
+    const cp = Math.round(Number(score) * 100);
+    assert.ok(cp > 500, `White far ahead: ${score}`);
+    assert.equal(height, `${whiteWinPercent(cp).toFixed(1)}%`, `the bar at ${score}`);
+    await page.click('#analyse');
     assert.deepEqual(errors, []);
   } finally {
     await close();

@@ -72,6 +72,39 @@ test('PGN from a set-up position, with comments, NAGs kept and castling written 
   assert.deepEqual(chess.history(), ['O-O', 'Kd7']);
 });
 
+// The fields of the first move's comment: [words, eval, clock, other commands].
+const fields = (node) => [node.comment, node.eval, node.clock, node.commands];
+
+test('comments are read into words, evaluation, clock and other commands, and written back from them', () => {
+  for (const [movetext, read, written] of [
+    ['1. e4 {[%clk 0:04:58] [%eval 0.35] book [%csl Gd4] move} *', ['book move', { score: 35, depth: null }, 298_000, ['[%csl Gd4]']],
+      '1. e4 {[%eval 0.35] [%clk 0:04:58] [%csl Gd4] book move} *'],
+    ['1. e4 { [%clk 0:01:00] } 1... e5 *', ['', null, 60_000, []], '1. e4 {[%clk 0:01:00]} 1... e5 *'],
+    ['1. e4 {[%eval #-2,30] [%clk 0:00:09.5]} *', ['', { score: -31997, depth: 30 }, 9_500, []], '1. e4 {[%eval #-2,30] [%clk 0:00:09.5]} *'],
+    ['1. e4 {[%clk soon] [%eval ?]} *', ['', null, null, ['[%clk soon]', '[%eval ?]']], null],
+    ['1. e4 {Mistake. I was\n  tired.} {Twice [%eval 0.1]} *', ['Mistake. I was tired. Twice', { score: 10, depth: null }, null, []],
+      '1. e4 {[%eval 0.10] Mistake. I was tired. Twice} *'],
+    ['1. e4 ; the king\'s pawn\n1... e5 *', ["the king's pawn", null, null, []], "1. e4 {the king's pawn} 1... e5 *"],
+    ['1. e4 ; a brace } kept [%clk 0:01:00]\ne5 *', ['a brace } kept', null, 60_000, []], '1. e4 {[%clk 0:01:00]} ; a brace } kept\n1... e5 *'],
+  ]) {
+    const { line } = readPgn(movetext);
+    assert.deepEqual(fields(line.root.children[0]), read, movetext);
+    const out = writePgn(line, {}, '*').split('\n\n')[1];
+    assert.equal(out, written ?? movetext, movetext);
+    assert.equal(writePgn(readPgn(out).line, {}, '*').split('\n\n')[1], out, 'read back the same');
+  }
+});
+
+test('a long comment is cut into rows between its words, a rest-of-line one ends its row', () => {
+  const words = Array.from({ length: 40 }, (_, i) => `word${i}`).join(' ');
+  const { line } = readPgn(`1. e4 {[%eval 0.20] ${words}} (1. d4 ; {a side line}\n) 1... e5 *`);
+  const out = writePgn(line, {}, '*').split('\n\n')[1];
+  assert.ok(out.split('\n').every((row) => row.length <= 80), out);
+  assert.match(out, /^1\. e4 \{\[%eval 0\.20\] word0 word1 /);
+  assert.match(out, /\(1\. d4 ; \{a side line\}\n\) 1\.\.\. e5 \*$/);
+  assert.equal(readPgn(out).line.root.children[0].comment, words);
+});
+
 test('a PGN that cannot be read says why in a player\'s words', () => {
   for (const [text, reason] of [
     ['1. e4 e5 2. Ke3 *', /^move 2 for White, "Ke3", is not a legal move in that position$/],

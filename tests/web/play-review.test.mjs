@@ -1,8 +1,10 @@
 // The game review on the play page, clicked through as a person does: Review, its progress and
 // Cancel, the graph and its clicks, the marks in the move list, the better move as an arrow and
 // in words, each side's figures (the same as the native engine's review of the game), the review
-// kept over a reload, a PGN that brings its own evaluations, and a game played on the page
-// reviewed with its clock times in the PGN.
+// kept over a reload, a PGN that brings its own evaluations, one that a chess site analysed
+// reviewed again (its analysis replaced, the shown move out of its better line), an annotator's
+// game whose symbols and words stay, and a game
+// played on the page reviewed with its clock times in the PGN.
 import { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
@@ -193,6 +195,30 @@ test('a PGN with its own evaluations shows its graph and marks without a review'
   assert.equal(await text(page, '#review-verdict'), 'Nxd4: Blunder. Evaluation -1.00.');
 });
 
+test('an annotator\'s game reviewed keeps its symbols and words; the review adds its verdicts in words', async () => {
+  const { page, errors } = opened;
+  await loadPgn(page, '[Event "Paris"]\n[White "Morphy"]\n[Black "Allies"]\n[Result "1-0"]\n\n1. e4 e5 2. Nf3 d6 3. d4 Bg4 ' +
+    '{Mistake. The bishop is exchanged for nothing.} 4. dxe5 Bxf3 5. Qxf3 dxe5 6. Bc4 Nf6 7. Qb3 Qe7 8. Nc3 c6 9. Bg5 b5 $2 ' +
+    '10. Nxb5 $1 ; the lines open\ncxb5 11. Bxb5+ Nbd7 12. O-O-O Rd8 13. Rxd7 Rxd7 14. Rd1 Qe6 15. Bxd7+ Nxd7 16. Qb8+ $3 Nxb8 17. Rd8# 1-0');
+  await waitForData(page, { ply: 33, review: 'none' });
+  await page.click('#review-start');
+  await waitForData(page, { review: 'done', engine: 'idle' }, GAME_WAIT);
+  const symbols = await page.$$eval('#moves button.move', (buttons) => buttons.map((b) => [b.textContent.replace(/^\d+\.\s*|…\s*/g, ''),
+    [...b.querySelectorAll('.nag')].map((nag) => nag.textContent).join('')]).filter(([, nags]) => nags));
+  for (const [move, nags] of [['b5?', '?'], ['Nxb5!', '!'], ['Qb8+!!', '!!']]) {
+    assert.ok(symbols.some((each) => each[0] === move && each[1] === nags), `${move} as the annotator wrote it: ${JSON.stringify(symbols)}`);
+  }
+  assert.ok(symbols.every(([, nags]) => ['!', '?', '!!', '??', '!?', '?!'].includes(nags)), 'one symbol a move');
+  const moves = await text(page, '#moves');
+  assert.match(moves, /Mistake\. The bishop is exchanged for nothing\./);
+  assert.match(moves, /the lines open/);
+  await page.$$eval('#moves button.move', (buttons) => buttons.find((b) => b.textContent.startsWith('Nxb5')).click());
+  await waitForData(page, { viewPly: 19 });
+  assert.match(await text(page, '#review-verdict'), /^Nxb5: /);
+  await screenshot(page, 'review-keeps-annotation');
+  assert.deepEqual(errors, []);
+});
+
 test('a game played on the page is reviewed after it, its PGN with clock times and evaluations', async () => {
   const { page } = opened;
   await startGame(page, { color: 'w', clock: '3+2' });
@@ -210,4 +236,29 @@ test('a game played on the page is reviewed after it, its PGN with clock times a
   new Chess().loadPgn(pgn, { strict: true });
   assert.match(pgn.replace(/\s+/g, ' '), /1\. e4 \{\[%eval -?\d\.\d\d\] \[%clk 0:03:00\]\} 1\.\.\. \S+ \{\[%eval -?\d\.\d\d\] \[%clk 0:03:00\]\} 2\. Nf3 \{\[%eval -?\d\.\d\d\] \[%clk 0:0[23]:\d\d\]\}/);
   assert.equal((await data(page)).phase, 'over');
+});
+
+test('a game a chess site analysed, shown in one of its better lines, reviewed: the site\'s analysis goes, the player\'s words stay', async () => {
+  const { page, errors } = opened;
+  const site = ['{ [%eval 0.2] }', '{ [%eval 0.2] }', '{ [%eval 0.3] }', '{ [%eval 0.3] }', '{ [%eval 0.1] }',
+    '{ (0.10 → 0.95) Inaccuracy. Nf6 was best. } { [%eval 0.95] } (3... Nf6 4. Ng5 d5)', '{ [%eval 0.9] } { I had seen the queen coming. }',
+    '{ [%eval 0.9] }', '{ [%eval -2.1] }', '{ [%eval -3.2] }', '{ [%eval -6.2] }', '{ [%eval -6.3] }', '{ [%eval #-1] }', ''];
+  const movetext = SANS.map((san, i) => `${i % 2 ? `${Math.ceil(i / 2)}...` : `${i / 2 + 1}.`} ${san}${i === 5 ? '?!' : ''} ${site[i]}`).join(' ');
+  await loadPgn(page, `[Event "Analysed elsewhere"]\n[Result "0-1"]\n\n${movetext} 0-1`);
+  await waitForData(page, { ply: 14, review: 'done' });
+  assert.deepEqual(await marks(page), ['Nd4?!'], 'the site\'s marks, read as its review');
+  await page.$$eval('#moves button.move', (buttons) => buttons.find((b) => b.textContent.includes('Ng5')).click());
+  await waitForData(page, { viewPly: 7 });
+  await page.click('#review-start');
+  await waitForData(page, { review: 'done', engine: 'idle' }, GAME_WAIT);
+  await waitForData(page, { viewPly: 5 });
+  assert.deepEqual(await marks(page), ['Nxf7?', 'Rf1?', 'Be2??'], 'the new review\'s marks alone, none on the book move 3... Nd4');
+  const moves = await text(page, '#moves');
+  assert.doesNotMatch(moves, /Ng5|→|Inaccuracy/, 'the site\'s line and verdict are gone');
+  assert.match(moves, /I had seen the queen coming\./);
+  const pgn = await page.$eval('#pgn-output', (node) => node.value);
+  new Chess().loadPgn(pgn, { strict: true });
+  assert.ok(pgn.split('{').slice(1).every((comment) => (comment.match(/\[%eval/g) ?? []).length <= 1), 'one evaluation a comment');
+  await screenshot(page, 'review-replaces-analysis');
+  assert.deepEqual(errors, []);
 });

@@ -162,6 +162,42 @@ test('a stored game that cannot be read is kept aside, untouched and shown to co
   }
 });
 
+test('a stored game that cannot be read, in a storage too full to keep it aside: the page says so and shows it to copy', async () => {
+  const { page, server, errors, close } = await openPage();
+  try {
+    const stored = 'not json';
+    await page.goto(`${server.url}engine/`);
+    // The storage filled up to its last character, the unreadable game in it.
+    const left = await page.evaluate((key, stored) => {
+      localStorage.clear();
+      localStorage.setItem(key, stored);
+      let index = 0;
+      for (let size = 1 << 20; size >= 1;) {
+        try {
+          localStorage.setItem(`filler-${index++}`, 'x'.repeat(size));
+        } catch {
+          size >>= 1;
+        }
+      }
+      return localStorage.getItem(key);
+    }, GAME_KEY, stored);
+    assert.equal(left, stored);
+    await page.goto(server.url);
+    await page.waitForSelector('body[data-engine="idle"]', WAIT);
+    assert.match(await text(page, '#message'), /could not be read, so a new one begins\. Its record could not be kept aside \(the browser's storage is full or switched off\), so it is lost once the new game is kept: copy it from Details now to keep it\./);
+    assert.equal(await page.$eval('#message .kept-record', (node) => node.value), stored);
+    assert.deepEqual(await asideOf(page), []);
+    assert.equal(await page.evaluate((key) => localStorage.getItem(key), GAME_KEY), stored, 'nothing removed it');
+    await waitForData(page, { phase: 'playing', ply: 0 });
+    await page.click('#message summary');
+    await screenshot(page, 'storage-full');
+    await page.evaluate(() => localStorage.clear());
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
 test('settings an older page left, or that cannot be read, cost at most the settings, never the game', async () => {
   const { page, server, errors, close } = await openPage();
   try {

@@ -10,7 +10,7 @@ import { fileURLToPath } from 'node:url';
 
 import { webRequire } from './browser.mjs';
 import { main, readArguments } from '../../web/review/cli/cli.js';
-import { splitGames } from '../../web/review/cli/games.js';
+import { gameCutter } from '../../web/review/cli/games.js';
 import { startEngine } from '../../web/review/cli/process-engine.js';
 
 const { Chess } = webRequire('chess.js');
@@ -18,12 +18,20 @@ const NATIVE = fileURLToPath(new URL('../../build/release/quellark', import.meta
 const GAMES = fileURLToPath(new URL('../data/review-games.pgn', import.meta.url));
 const noNative = !existsSync(NATIVE) && 'build/release/quellark is not built';
 
+// The games of a text, each { line, text }, cut as the command cuts a file.
+function splitGames(text) {
+  const cutter = gameCutter();
+  const games = text.split(/\r?\n/).map((row) => cutter.add(row)).filter(Boolean);
+  if (cutter.end()) games.push(cutter.end());
+  return games.map(({ line, rows }) => ({ line, text: rows.join('\n').trim() }));
+}
+
 // A stream that keeps what is written; `isTTY` as a terminal has it.
 const sink = (isTTY = false) => ({ isTTY, text: '', write(chunk) { this.text += chunk; return true; } });
 
-async function run(args, { tty = false } = {}) {
+async function run(args, { tty = false, silenceMs } = {}) {
   const stdout = sink(), stderr = sink(tty);
-  const status = await main(args, { nodeEngine: null, stdout, stderr });
+  const status = await main(args, { nodeEngine: null, stdout, stderr, silenceMs });
   return { status, stdout: stdout.text, stderr: stderr.text };
 }
 
@@ -57,7 +65,9 @@ test('every readable game annotated in the input order, the broken one named, ex
 
 test('the progress on a terminal: games, positions a second and the time left, cleared at the end', { skip: noNative }, async () => {
   const { stderr } = await run(['--engine', NATIVE, '--jobs', '2', GAMES], { tty: true });
-  assert.match(stderr, /\r\[[#.]{24}\] games 3\/3, \d+ positions\/s, \d+:\d\d left/);
+  assert.match(stderr, /game 2 \(line 12\)/);
+  assert.equal(stderr.split('quellark review:').slice(0, -1).every((before) => before.endsWith('\r\x1b[K')), true, 'a message clears the line first');
+  assert.match(stderr, /\r\[#{24}\] 100% games 4, \d+ positions\/s, 0:00 left/);
   assert.match(stderr, /\r\x1b\[K$/);
   const piped = await run(['--engine', NATIVE, GAMES]);
   assert.doesNotMatch(piped.stderr, /positions\/s/, 'none into a pipe');
@@ -80,7 +90,7 @@ test('a missing file, an engine that is not Quellark and one that does not start
     assert.equal(wrong.stdout, '');
     const absent = await run(['--engine', path.join(scratch, 'no-such-engine'), pgn]);
     assert.equal(absent.status, 1);
-    assert.match(absent.stderr, /no-such-engine could not be started/);
+    assert.match(absent.stderr, /no-such-engine was not found/);
   } finally {
     rmSync(scratch, { recursive: true, force: true });
   }
@@ -88,4 +98,119 @@ test('a missing file, an engine that is not Quellark and one that does not start
 
 test('a program that never answers the handshake is ended after the wait', async () => {
   await assert.rejects(startEngine('cat', [], { handshakeMs: 200 }), /cat ended before answering uci: no uciok within 0.2 s/);
+});
+
+const STAND_IN = fileURLToPath(new URL('./review-fixtures/stand-in-engine.mjs', import.meta.url));
+
+// A scratch folder with a stand-in engine called `name` started with `args`, and files; removed
+// after `body(folder)`.
+async function inScratch(files, body, { name = 'stand-in', args = [] } = {}) {
+  const folder = mkdtempSync(path.join(tmpdir(), 'quellark-review-'));
+  try {
+    const engine = path.join(folder, name);
+    writeFileSync(engine, `#!/bin/sh\nexec "${process.execPath}" "${STAND_IN}" ${args.map((arg) => `"${arg}"`).join(' ')}\n`);
+    chmodSync(engine, 0o755);
+    for (const [file, content] of Object.entries(files)) writeFileSync(path.join(folder, file), content);
+    return await body(folder, engine);
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+test('a Latin-1 file is read as Latin-1, and standard error says so', async () => {
+  const latin1 = Buffer.from('[Event "Old file"]\n[White "M\xfcller"]\n\n1. e4 {gut gespielt, Herr M\xfcller} e5 *\n\n', 'latin1');
+  const utf8 = Buffer.from('[Event "New file"]\n[White "Müller"]\n\n1. d4 *\n');
+  await inScratch({ 'old.pgn': Buffer.concat([latin1, utf8]) }, async (folder, engine) => {
+    const { status, stdout, stderr } = await run(['--engine', engine, path.join(folder, 'old.pgn')]);
+    assert.equal(status, 0);
+    assert.match(stderr, /old\.pgn: game 1 \(line 1\) is not UTF-8: it and any other such game of the file are read as Latin-1\n$/);
+    assert.equal(stdout.match(/Müller/g).length, 3);
+    assert.doesNotMatch(stdout, /\ufffd/);
+  });
+});
+
+// Three games, the second one 6 moves long, the others shorter.
+const THREE = ['[Round "1"]\n\n1. e4 e5 *', '[Round "2"]\n\n1. d4 d5 2. c4 e6 3. Nc3 Nf6 *', '[Round "3"]\n\n1. c4 *'].join('\n\n');
+
+test('a game whose engine died or hung is reviewed again on a new engine; if that fails too it is written as it was, exit 1', async () => {
+  const died = 'the engine ended during the review';
+  const hung = 'the engine gave no answer for 3 s and was ended';
+  for (const [fault, once, status, message] of [
+    ['--die-from', true, 0, new RegExp(`^quellark review: \\S+: game 2 \\(line 5\\): ${died}; reviewed again on a new engine\n$`)],
+    ['--hang-from', true, 0, new RegExp(`^quellark review: \\S+: game 2 \\(line 5\\): ${hung}; reviewed again on a new engine\n$`)],
+    ['--die-from', false, 1, new RegExp(`^quellark review: \\S+: game 2 \\(line 5\\): ${died}; reviewed again on a new engine\n` +
+      `.*game 2 \\(line 5\\): written as it was, not reviewed: ${died} \\(twice\\)\n$`)],
+  ]) {
+    await inScratch({ 'three.pgn': THREE }, async (folder, engine) => {
+      const result = await run(['--engine', engine, '--jobs', '1', path.join(folder, 'three.pgn')], { silenceMs: 3000 });
+      assert.equal(result.status, status);
+      assert.match(result.stderr, message);
+      const games = splitGames(result.stdout);
+      assert.deepEqual(games.map((game) => /\[Round "(\d)"\]/.exec(game.text)[1]), ['1', '2', '3'], 'no game lost');
+      assert.ok([games[0], games[2]].every((game) => game.text.includes('[%eval 0.00]')));
+      if (once) assert.match(games[1].text, /3\. Nc3 \{\[%eval 0\.00\]\}/);
+      else assert.equal(games[1].text, THREE.split('\n\n').slice(2, 4).join('\n\n'), 'the game as it was');
+    }, { args: [fault, '4', ...(once ? ['--once', path.join(tmpdir(), `quellark-died-${process.pid}`)] : [])] });
+    rmSync(path.join(tmpdir(), `quellark-died-${process.pid}`), { force: true });
+  }
+});
+
+test('an empty, a blank, a binary and a UTF-16 file, and a move with control characters: said in words without raw bytes, exit 1', async () => {
+  const files = {
+    'empty.pgn': ['', /empty\.pgn is empty$/],
+    'blank.pgn': ['\n \n\n', /blank\.pgn holds no games, only blank lines$/],
+    'image.pgn': [Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52]), /image\.pgn is not a text file \(a byte 0x1a on line 2\): it is not read from the game there on$/],
+    'wide.pgn': [Buffer.from('\ufeff1. e4 *', 'utf16le'), /wide\.pgn is UTF-16, which this command does not read: save it as UTF-8$/],
+    'turned.pgn': ['1. e4 e\u202e5\u0085 *\n', /turned\.pgn: game 1 \(line 1\): move 1 for Black, "e\\u202e5\\x85", is not a legal move in that position$/],
+  };
+  await inScratch(Object.fromEntries(Object.entries(files).map(([name, [content]]) => [name, content])), async (folder, engine) => {
+    for (const [name, [, message]] of Object.entries(files)) {
+      const { status, stdout, stderr } = await run(['--engine', engine, path.join(folder, name)]);
+      assert.equal(status, 1, name);
+      assert.equal(stdout, '', name);
+      assert.match(stderr.trim().split('\n').at(-1), message, name);
+      assert.match(stderr, /^[\x20-\x7e\n]*$/, `${name}: nothing but printable text`);
+    }
+  });
+});
+
+test('--engine finds a file in the current folder, and says of one that is no engine why', async () => {
+  const home = process.cwd();
+  await inScratch({ 'README.md': '# Notes\n', 'one.pgn': '1. e4 *\n' }, async (folder) => {
+    process.chdir(folder);
+    try {
+      const found = await run(['--engine', 'stand-in', 'one.pgn']);
+      assert.equal(found.status, 0, found.stderr);
+      assert.match(found.stdout, /1\. e4 \{\[%eval 0\.00\]\} \*/);
+      assert.match((await run(['--engine', 'README.md', 'one.pgn'])).stderr, /README\.md is not a UCI engine: it is not an executable file\n$/);
+      chmodSync('README.md', 0o755);
+      assert.match((await run(['--engine', 'README.md', 'one.pgn'])).stderr, /README\.md is not a UCI engine: it is neither a program nor a script\n$/);
+      assert.match((await run(['--engine', `${folder}/`, 'one.pgn'])).stderr, /is a folder, not a UCI engine\n$/);
+    } finally {
+      process.chdir(home);
+    }
+  });
+});
+
+test('games without tags are cut at the result that ends their movetext, and a game too big to be one is refused', async () => {
+  assert.deepEqual(splitGames('1. e4 e5 1-0\n\n1. d4 {a comment that ends in\n0-1} d5 *\n1. c4 c5 1/2-1/2 ; drawn\n2. Nf3 *')
+    .map((game) => game.text), ['1. e4 e5 1-0', '1. d4 {a comment that ends in\n0-1} d5 *', '1. c4 c5 1/2-1/2 ; drawn', '2. Nf3 *']);
+  const row = 'words '.repeat(1000);
+  for (const [huge, message] of [
+    [`1. e4 {${`${row}\n`.repeat(3000)}} e5 *`, /huge\.pgn has a game of more than 16 MB \(from line 5\): it is not read from there on\n$/],
+    [`1. e4 {${row.repeat(3000)}} e5 *`, /huge\.pgn has a line of more than 16 MB \(line 7\): it is not read from the game there on\n$/],
+  ]) {
+    await inScratch({ 'huge.pgn': `[Event "small"]\n\n1. e4 *\n\n[Event "huge"]\n\n${huge}\n` }, async (folder, engine) => {
+      const { status, stdout, stderr } = await run(['--engine', engine, path.join(folder, 'huge.pgn')]);
+      assert.equal(status, 1);
+      assert.match(stderr, message);
+      assert.deepEqual(splitGames(stdout).map((game) => /\[Event "(\w+)"\]/.exec(game.text)[1]), ['small']);
+    });
+  }
+});
+
+test('an engine that does not end with its input is killed after the wait', { timeout: 60_000 }, async () => {
+  const engine = await startEngine('sh', ['-c', 'echo "id name Stubborn"; echo uciok; exec sleep 600'], { closeMs: 200 });
+  await engine.close();
+  assert.equal(await engine.next(), null, 'it has ended');
 });

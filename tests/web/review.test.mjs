@@ -53,6 +53,15 @@ const VERDICTS = [
   { name: 'a mate allowed from an even game', before: 0, after: -mateIn(2), sign: 1, judgment: 'blunder', reason: 'mate-allowed' },
   { name: 'a mate allowed, 8 pawns down', before: 800, after: mateIn(2), sign: -1, judgment: 'mistake', reason: 'mate-allowed' },
   { name: 'a mate allowed, long lost', before: -1500, after: -mateIn(4), sign: 1, judgment: 'inaccuracy', reason: 'mate-allowed' },
+  // The bounds, as the README words them: more than 7 pawns, more than 9.99 pawns.
+  { name: 'a mate missed, exactly 7 pawns left', before: mateIn(2), after: 700, sign: 1, judgment: 'blunder', reason: 'mate-missed' },
+  { name: 'a mate missed, 7.01 pawns left', before: mateIn(2), after: 701, sign: 1, judgment: 'mistake', reason: 'mate-missed' },
+  { name: 'a mate missed, 9.99 pawns left', before: mateIn(2), after: 999, sign: 1, judgment: 'mistake', reason: 'mate-missed' },
+  { name: 'a mate missed, 10 pawns left', before: mateIn(2), after: 1000, sign: 1, judgment: 'inaccuracy', reason: 'mate-missed' },
+  { name: 'a mate allowed, exactly 7 pawns behind', before: -700, after: -mateIn(2), sign: 1, judgment: 'blunder', reason: 'mate-allowed' },
+  { name: 'a mate allowed, 7.01 pawns behind', before: 701, after: mateIn(2), sign: -1, judgment: 'mistake', reason: 'mate-allowed' },
+  { name: 'a mate allowed, 9.99 pawns behind', before: -999, after: -mateIn(2), sign: 1, judgment: 'mistake', reason: 'mate-allowed' },
+  { name: 'a mate allowed, 10 pawns behind', before: -1000, after: -mateIn(2), sign: 1, judgment: 'inaccuracy', reason: 'mate-allowed' },
 ];
 
 test('verdicts on moves from the scores before and after', () => {

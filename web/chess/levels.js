@@ -45,7 +45,7 @@
 //   score         the engine's score of the position after that move, for the side to move
 //   pv            the line starting with that move, as far as the engine gave it
 //
-// With the page's EngineDriver and parseInfo (uci.js), for example:
+// With the page's EngineDriver and parseInfo (uci-lines.js), for example:
 //   const search = async (positionLine, go, { fen, moves }) => {
 //     let last = null;
 //     const answer = await driver.search({ fen, moves, go, onInfo: (line) => { last = parseInfo(line) ?? last; } });

@@ -5,6 +5,7 @@
 // `version` counts every change of the record and of the game kept on it (a move, a take back,
 // an outcome): it is the one sign that something drawn, stored or being thought about is stale.
 import { Chess } from 'chess.js';
+import { commented } from './comment.js';
 import { positionKey, rulesEnd } from './rules.js';
 
 // After this many plies with no capture or pawn move the fifty-move rule has ended the game, so
@@ -12,7 +13,9 @@ import { positionKey, rulesEnd } from './rules.js';
 const FIFTY_MOVES = 100;
 
 function makeNode(parent, fields) {
-  return { parent, children: [], ply: parent ? parent.ply + 1 : 0, comment: '', nags: [], ...fields };
+  // The comment's fields as comment.js reads and writes them.
+  const comment = { comment: '', eval: null, clock: null, commands: [] };
+  return { parent, children: [], ply: parent ? parent.ply + 1 : 0, ...comment, nags: [], ...fields };
 }
 
 const halfmoves = (fen) => Number(fen.split(' ')[4]) || 0;
@@ -97,6 +100,13 @@ export class Line {
     return nodes.reverse();
   }
 
+  // Whether `node` is still in the record (not cut, nor after a node that was).
+  holds(node) {
+    let at = node;
+    for (; at.parent; at = at.parent) if (!at.parent.children.includes(at)) return false;
+    return at === this.root;
+  }
+
   isMainline(node) {
     for (let at = node; at.parent; at = at.parent) if (at.parent.children[0] !== at) return false;
     return true;
@@ -141,7 +151,7 @@ export function* walk(start) {
       continue;
     }
     yield { node, depth: line.depth, number: fullmove(node.parent), numbered: line.numbered || node.color === 'w' };
-    line.numbered = Boolean(node.comment);
+    line.numbered = commented(node);
     // A side line's first move has its alternatives written by the line around it.
     const parent = node.parent;
     line.sides = parent.children[0] === node ? parent.children : [];

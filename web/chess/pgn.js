@@ -1,4 +1,5 @@
 // PGN read and written with the record's side lines, and dates as PGN writes them: no DOM.
+import { commentPieces, readComment } from './comment.js';
 import { Line, fullmove, walk } from './line.js';
 import { START_FEN, readFen } from './rules.js';
 import { Chess } from 'chess.js';
@@ -11,8 +12,9 @@ export function pgnDate(date) {
   return `${date.getFullYear()}.${two(date.getMonth() + 1)}.${two(date.getDate())}`;
 }
 
+// The widest row of movetext written.
+const ROW = 80;
 const quote = (text) => String(text).replace(/[\\"]/g, (c) => '\\' + c);
-const commentText = (text) => `{${text.replace(/}/g, ')')}}`;
 
 // The most read of PGN's numbered annotations, written after a move as a player writes them.
 export const NAG_SYMBOLS = { 1: '!', 2: '?', 3: '!!', 4: '??', 5: '!?', 6: '?!' };
@@ -23,20 +25,25 @@ const SUFFIX_NAGS = Object.fromEntries(Object.entries(NAG_SYMBOLS).map(([nag, sy
 export const MAX_MOVES = 20_000;
 export const MAX_NESTING = 100;
 
-// The moves after `start` with their side lines, numbers, annotations and comments, as tokens.
+// The moves after `start` with their side lines, numbers, annotations and comments, as tokens:
+// strings, and rest-of-line comments as { text, rowEnd }.
 function movetext(start) {
   const tokens = [];
   let open = '';
   for (const step of walk(start)) {
     if (step.open) open += '(';
-    else if (step.close) tokens[tokens.length - 1] += ')';
+    else if (step.close) {
+      // After a rest-of-line comment the ")" must go on the next row.
+      if (tokens.at(-1).rowEnd) tokens.push(')');
+      else tokens[tokens.length - 1] += ')';
+    }
     else {
       const { node, number, numbered } = step;
       const prefix = node.color === 'w' ? `${number}. ` : numbered ? `${number}... ` : '';
       tokens.push(open + prefix + node.san);
       open = '';
       for (const nag of node.nags) tokens.push(`$${nag}`);
-      if (node.comment) tokens.push(commentText(node.comment));
+      tokens.push(...commentPieces(node, ROW));
     }
   }
   return tokens;
@@ -49,14 +56,17 @@ export function writePgn(line, headers, result) {
   const names = [...ROSTER, ...Object.keys(tags).filter((name) => !ROSTER.includes(name))];
   const head = names.map((name) => `[${name} "${quote(tags[name] ?? '?')}"]`);
   const tokens = movetext(line.root);
-  if (line.root.comment) tokens.unshift(commentText(line.root.comment));
+  tokens.unshift(...commentPieces(line.root, ROW));
   tokens.push(result);
   const rows = [''];
   for (const token of tokens) {
+    const text = token.text ?? token;
     const row = rows.length - 1;
-    // Parentheses are glued to their moves; a new row starts before 80 columns.
-    if (rows[row] && rows[row].length + 1 + token.length > 80) rows.push(token);
-    else rows[row] += (rows[row] ? ' ' : '') + token;
+    // Parentheses are glued to their moves; a new row starts before 80 columns, and after a
+    // rest-of-line comment.
+    if (rows[row] && rows[row].length + 1 + text.length > ROW) rows.push(text);
+    else rows[row] += (rows[row] ? ' ' : '') + text;
+    if (token.rowEnd) rows.push('');
   }
   return `${head.join('\n')}\n\n${rows.join('\n')}`;
 }
@@ -88,11 +98,13 @@ export function readPgn(text) {
   const made = [];   // the nodes read, each settled at the end
   TOKEN.lastIndex = 0;
   for (let match; TOKEN.lastIndex < rest.length && (match = TOKEN.exec(rest));) {
-    const [, comment, , open, close, nag, end, , san] = match;
+    const [, comment, restOfLine, open, close, nag, end, , san] = match;
     if (result) throw new Error(`there is more after the result ${result}`);
     if (comment !== undefined) {
       if (!comment.endsWith('}')) throw new Error('a comment opened with { is never closed');
-      at.comment = (at.comment ? at.comment + ' ' : '') + comment.slice(1, -1).trim();
+      readComment(at, comment.slice(1, -1));
+    } else if (restOfLine !== undefined) {
+      readComment(at, restOfLine.slice(1));
     } else if (nag) {
       if (at !== line.root) at.nags.push(Number(nag.slice(1)));
     } else if (open) {
@@ -131,6 +143,3 @@ export function readPgn(text) {
   const comment = last.comment;
   return { line, headers, result: result ?? (RESULTS.includes(headers.Result) ? headers.Result : '*'), comment };
 }
-
-// A comment's words for a person: without the [%eval], [%clk] and other commands that tools put in.
-export const commentWords = (text) => text.replace(/\[%[^\]]*\]/g, '').replace(/\s+/g, ' ').trim();

@@ -1,41 +1,13 @@
-// What the page reads from the engine's UCI lines and how it shows them: pure functions, no DOM.
+// How the page shows what it reads from the engine's UCI lines: pure functions, no DOM. The lines
+// themselves are read by uci-lines.js, which the page takes from here too.
 import { Chess } from 'chess.js';
+
+export { parseBestmove, parseInfo } from './uci-lines.js';
 
 // The engine reports a mate in n plies as 32000 - n (being mated: -32000 + n); no search goes
 // anywhere near 1000 plies, so everything beyond this bound is a mate score.
 const MATE = 32000;
 const MATE_BOUND = MATE - 1000;
-
-// `info depth D time T nodes N score cp S pv m1 m2 ...` as numbers and a move list; null for
-// every other info line (info string and the like).
-export function parseInfo(line) {
-  const words = line.trim().split(/\s+/);
-  if (words[0] !== 'info') return null;
-  const info = { pv: [] };
-  for (let i = 1; i < words.length; i++) {
-    const word = words[i];
-    if (word === 'string') return null;
-    if (word === 'pv') {
-      info.pv = words.slice(i + 1);
-      break;
-    }
-    if (word === 'score') {
-      if (words[i + 1] !== 'cp') return null;
-      info.score = Number(words[i + 2]);
-      i += 2;
-    } else if (word === 'depth' || word === 'time' || word === 'nodes') {
-      info[word] = Number(words[++i]);
-    }
-  }
-  return Number.isFinite(info.depth) && Number.isFinite(info.score) ? info : null;
-}
-
-// `bestmove M [ponder P]`: the move, or null for the engine's "no legal move" answer a1a1.
-export function parseBestmove(line) {
-  const words = line.trim().split(/\s+/);
-  if (words[0] !== 'bestmove' || !words[1]) return undefined;
-  return words[1] === 'a1a1' ? null : words[1];
-}
 
 // A score the engine gave from the side to move (`turn` 'w' or 'b'), seen from White's side:
 // `white` in centipawns for the score bar (mates as +-MATE), `text` as a person reads it:
@@ -50,13 +22,6 @@ export function whiteScore(score, turn) {
   const moves = Math.ceil(plies / 2);
   const mate = white > 0 ? moves : -moves;
   return { white: Math.sign(white) * MATE, mate, text: `#${mate}` };
-}
-
-// The share of the score bar that is White's, from 0 to 1: even at 0, a pawn or so ahead is
-// about 0.6, and it approaches the ends as the advantage grows.
-export function whiteShare(white) {
-  if (Math.abs(white) >= MATE_BOUND) return white > 0 ? 1 : 0;
-  return 1 / (1 + Math.exp(-0.004 * white));
 }
 
 export function nodesPerSecond(nodes, timeMs) {

@@ -1,7 +1,10 @@
 // Bundles the plain worker into a directory of the static site (default build/web/engine), beside
 // the engine's files: quellark-uci-worker.js, a module worker that loads quellark-fallback.wasm
 // from beside itself (or from the address after '#' in its URL), and quellark-uci-worker-single.js,
-// one classic script with the .wasm inside, for a CDN, a blob worker and importScripts().
+// one classic script with the .wasm inside, for a CDN, a blob worker and importScripts(). The
+// search limits module, which the embedding module imports beside it, is bundled there too: it
+// reads the engine's lines with the chess core's parser (web/chess/uci-lines.js), which the site
+// and the npm package would otherwise have to ship in a folder of their own.
 //
 //   node web/engine/build.mjs [OUTDIR]
 import * as esbuild from 'esbuild';
@@ -50,5 +53,13 @@ await esbuild.build({
   outfile: path.join(outDir, 'quellark-uci-worker-single.js'),
   define: { 'import.meta.url': 'self.location.href' },
   plugins: [engineBuild, wasmInside],
+});
+await esbuild.build({
+  entryPoints: [path.join(here, 'limits.js')],
+  bundle: true,
+  format: 'esm',
+  target: common.target,
+  logLevel: common.logLevel,
+  outfile: path.join(outDir, 'limits.js'),
 });
 console.log(`plain worker: ${path.relative(process.cwd(), outDir) || '.'}/quellark-uci-worker.js and quellark-uci-worker-single.js`);

@@ -18,6 +18,7 @@
 //   limits.end()              the rest of an unfinished line, for the end of input
 //   limits.dispose()          the engine has ended: no timer of a search is left pending, which
 //                             would keep a Node.js process alive until its movetime had passed
+import { bestmoveLine, parseInfo } from '../chess/uci-lines.js';
 
 const LIMIT_WORDS = ['depth', 'nodes', 'movetime'];
 // The engine's deepest iteration; there it waits for stop, so a deeper limit is met by it.
@@ -40,23 +41,6 @@ function readGo(words) {
     }
   }
   return go;
-}
-
-// The fields of an iteration's info line ("info depth D time T nodes N score cp S pv M..."), or
-// null for any other line.
-// Read here rather than with the page's parser, since this file ships alone, without chess.js.
-function readInfo(line) {
-  const words = line.split(' ').filter(Boolean);
-  if (words[0] !== 'info') return null;
-  const depth = words.indexOf('depth'), nodes = words.indexOf('nodes'), pv = words.indexOf('pv');
-  if (depth < 0 || nodes < 0 || pv < 0) return null;
-  return { depth: Number(words[depth + 1]), nodes: Number(words[nodes + 1]), pv: words.slice(pv + 1) };
-}
-
-// The engine's answer for a line: a position without a legal move has an empty one, a1a1.
-function bestmoveLine(pv) {
-  if (!pv.length) return 'bestmove a1a1';
-  return pv.length > 1 ? `bestmove ${pv[0]} ponder ${pv[1]}` : `bestmove ${pv[0]}`;
 }
 
 export class SearchLimits {
@@ -102,7 +86,7 @@ export class SearchLimits {
       if (!search.answered && !search.held) this.#answer(search, line);
       return;
     }
-    const info = readInfo(line);
+    const info = parseInfo(line);
     if (!info) return this.#toPage(line);
     if (search.answered || search.held) return;
     this.#toPage(line);

@@ -5,18 +5,21 @@
 //   engine.onmessage = ({ data }) => console.log(data);
 //   engine.postMessage('uci');
 //
-// It runs the fallback build, because a worker started this way gets no shared ring; stop reaches
-// a search within about 10 ms. Between the page and the engine it adds what such pages expect
-// and the engine leaves out: playing strength (strength.js, the play page's levels) and the
-// search limits `go depth/nodes/movetime` (limits.js), in that order from the page. An engine
-// that cannot start or fails (a missing .wasm, a page in its place) is reported twice: as an
-// `info string Quellark: ...` line, which a page that shows the engine's lines shows, and in the
-// worker's error event, which a page that watches for errors gets. A command that is not a
-// string reaches the error event only. After "quit" or any end, the worker closes itself.
+// It runs the fallback build, because a worker started this way gets no shared ring; stop reaches a
+// search within about 10 ms. Between the page and the engine it adds what such pages expect and the
+// engine leaves out, in this order from the page: what the protocol asks during a search
+// (uci-protocol.js: isready answered, other commands held until the answer), playing strength
+// (strength.js, the play page's levels) and the search limits `go depth/nodes/movetime`
+// (limits.js). An engine that cannot start or fails (a missing .wasm, a page in its place) is
+// reported twice: as an `info string Quellark: ...` line, which a page that shows the engine's
+// lines shows, and in the worker's error event, which a page that watches for errors gets. A
+// command that is not a string reaches the error event only. After "quit" or any end, the worker
+// closes itself.
 import createQuellark from './quellark-fallback.js';
 import { MessageInput, runEngine } from './engine-host.js';
 import { SearchLimits } from './limits.js';
 import { Strength } from './strength.js';
+import { UciProtocol } from './uci-protocol.js';
 import { wasmOptions } from './uci-worker-wasm.js';
 
 const input = new MessageInput();
@@ -36,6 +39,10 @@ const limits = new SearchLimits({
 });
 const strength = new Strength({
   toEngine: (line) => limits.fromPage(`${line}\n`),
+  toPage: (line) => protocol.fromEngine(line),
+});
+const protocol = new UciProtocol({
+  toEngine: (line) => strength.fromPage(line),
   toPage: (line) => self.postMessage(line),
 });
 
@@ -44,7 +51,7 @@ self.onmessage = ({ data }) => {
   // A message is one or more whole lines.
   const lines = data.split('\n');
   if (lines.at(-1) === '') lines.pop();
-  for (const line of lines) strength.fromPage(line);
+  for (const line of lines) protocol.fromPage(line);
 };
 
 async function start() {

@@ -5,19 +5,21 @@
 //   otherwise                the level of Skill Level by SKILL_LEVELS; 20, the default, is full strength
 //   Seed N                   the levels' random choices repeat from N (0: not repeatable), restarted
 //                            by setting it and by ucinewgame
-// At full strength everything goes to the engine as it came. Below it, a go is the level's move:
-// its own searches, at most a thirtieth of the clock's time left when the go has clock words;
-// depth, nodes and movetime are not used. The choosing levels (1 to 4) post one info line with
-// the chosen move's score and line, the others the engine's own lines. The answer waits for
-// ponderhit after `go ponder` and for stop after `go infinite`; stop during the choice answers with
-// the best move scored so far. While it chooses, every line but stop and ponderhit is dropped, as
-// the engine drops them during a search.
+// At full strength everything but setoption goes to the engine as it came. Below it, a go is the
+// level's move: its own searches, at most a thirtieth of the clock's time left when the go has
+// clock words; depth, nodes and movetime are not used. The choosing levels (1 to 4) post one info
+// line with the chosen move's score and line, the others the engine's own lines. The answer waits
+// for ponderhit after `go ponder` and for stop after `go infinite`; stop during the choice answers
+// with the best move scored so far. While it chooses it takes only stop and ponderhit: the layer
+// above (uci-protocol.js) holds the rest until the answer. The engine has no options, so every
+// setoption ends here: an option not listed, or a value not of its kind, gets an info string and
+// changes nothing.
 //
 //   const strength = new Strength({ toEngine: (line) => ..., toPage: (line) => ... });
-//   strength.fromPage(line)     one command line from the page, without its newline
+//   strength.fromPage(line)     one command line from the page, without its newline or carriage return
 //   strength.fromEngine(line)   one output line of the engine
 import { FULL_STRENGTH, LEVELS, chooseMove, levelById, seededRandom } from '../chess/levels.js';
-import { parseBestmove, parseInfo } from '../chess/uci.js';
+import { bestmoveLine, parseBestmove, parseInfo } from '../chess/uci-lines.js';
 import { EnginePosition } from './uci-position.js';
 
 // Skill Level to level: [the lowest Skill Level of the level, its id].
@@ -42,6 +44,11 @@ export function levelOfElo(elo) {
 }
 
 const integer = (text) => (/^-?\d+$/.test(text) ? Number(text) : null);
+// A whole number from min to max, or null.
+const within = (text, min, max) => {
+  const number = integer(text);
+  return number !== null && number >= min && number <= max ? number : null;
+};
 
 // The clock of a go line's words as levels.js takes it, or undefined without one; a time of 0 is
 // no clock, as for the engine.
@@ -72,19 +79,18 @@ export class Strength {
     return limitStrength ? levelOfElo(elo) : levelOfSkill(skill);
   }
 
-  fromPage(raw) {
-    const line = raw.endsWith('\r') ? raw.slice(0, -1) : raw;
+  fromPage(line) {
     if (this.#choice) {
       if (line === 'stop') this.#stop();
       else if (line === 'ponderhit') this.#ponderhit();
       return;
     }
     const words = line.split(' ').filter(Boolean);
-    if (words[0] === 'setoption' && this.#setOption(words)) return;
+    if (words[0] === 'setoption') return this.#setOption(words);
     if (words[0] === 'ucinewgame') this.#restartRandom();
     if (words[0] === 'position') this.#position.read(words);
-    if (words[0] === 'go' && this.level.id !== FULL_STRENGTH && this.#position.legalMoves().length) return this.#play(words);
-    this.#toEngine(raw);
+    if (words[0] === 'go' && this.level.id !== FULL_STRENGTH && this.#position.reached().legalMoves.length) return this.#play(words);
+    this.#toEngine(line);
   }
 
   fromEngine(line) {
@@ -102,36 +108,39 @@ export class Strength {
     if (this.#choice.level.temperature === null) this.#toPage(line);
   }
 
-  // true when the option is this layer's.
   #setOption(words) {
     const valueAt = words.indexOf('value');
-    if (words[1] !== 'name') return false;
     const name = words.slice(2, valueAt < 0 ? undefined : valueAt).join(' ');
+    if (words[1] !== 'name' || !name) return this.#toPage('info string setoption needs "name" and an option\'s name; nothing is changed');
     const value = valueAt < 0 ? '' : words.slice(valueAt + 1).join(' ');
     const refuse = (why) => this.#toPage(`info string setoption ${name}: ${why}, not "${value}"; it is unchanged`);
     switch (name.toLowerCase()) {
       case 'uci_limitstrength':
-        if (!/^(true|false)$/i.test(value)) refuse('the value is true or false');
-        else this.#options.limitStrength = value.toLowerCase() === 'true';
-        return true;
-      case 'uci_elo':
+        if (!/^(true|false)$/i.test(value)) return refuse('the value is true or false');
+        this.#options.limitStrength = value.toLowerCase() === 'true';
+        return;
+      case 'uci_elo': {
         // Any rating: the nearest level plays it.
-        if (integer(value) === null) refuse('the value is a whole number');
-        else this.#options.elo = integer(value);
-        return true;
-      case 'skill level':
-        if (!(integer(value) >= 0 && integer(value) <= 20)) refuse('the value is a whole number from 0 to 20');
-        else this.#options.skill = integer(value);
-        return true;
-      case 'seed':
-        if (!(integer(value) >= 0 && integer(value) <= MAX_SEED)) refuse(`the value is a whole number from 0 to ${MAX_SEED}`);
-        else {
-          this.#options.seed = integer(value);
-          this.#restartRandom();
-        }
-        return true;
+        const elo = within(value, -Infinity, Infinity);
+        if (elo === null) return refuse('the value is a whole number');
+        this.#options.elo = elo;
+        return;
+      }
+      case 'skill level': {
+        const skill = within(value, 0, 20);
+        if (skill === null) return refuse('the value is a whole number from 0 to 20');
+        this.#options.skill = skill;
+        return;
+      }
+      case 'seed': {
+        const seed = within(value, 0, MAX_SEED);
+        if (seed === null) return refuse(`the value is a whole number from 0 to ${MAX_SEED}`);
+        this.#options.seed = seed;
+        this.#restartRandom();
+        return;
+      }
       default:
-        return false;
+        this.#toPage(`info string setoption: there is no option "${name}" (the options are UCI_LimitStrength, UCI_Elo, Skill Level and Seed); nothing is changed`);
     }
   }
 
@@ -151,7 +160,7 @@ export class Strength {
     };
     this.#choice = choice;
     const { fen, moves } = this.#position;
-    const legalMoves = this.#position.legalMoves();
+    const { fen: position, legalMoves } = this.#position.reached();
     const search = (positionLine, goLine, at) => new Promise((resolve) => {
       // A choosing level stops between its searches; the engine's own search is stopped in it.
       if (choice.stopped && level.temperature !== null) return resolve(null);
@@ -167,7 +176,7 @@ export class Strength {
     });
     let chosen;
     try {
-      chosen = await chooseMove({ fen, moves, legalMoves, clock: readClock(words) }, level, search, this.#random);
+      chosen = await chooseMove({ fen, moves, legalMoves, clock: readClock(words), position }, level, search, this.#random);
     } catch (error) {
       this.#toPage(`info string ${error.message}`);
     }
@@ -175,8 +184,7 @@ export class Strength {
     // The engine holds the position of the last search; it gets the page's again.
     this.#toEngine(`position fen ${fen}${moves.length ? ` moves ${moves.join(' ')}` : ''}`);
     if (level.temperature !== null && chosen.score !== undefined) this.#toPage(`info score cp ${chosen.score} pv ${chosen.pv.join(' ')}`);
-    const ponder = chosen.pv?.[0] === chosen.move ? chosen.pv[1] : undefined;
-    choice.answer = ponder ? `bestmove ${chosen.move} ponder ${ponder}` : `bestmove ${chosen.move}`;
+    choice.answer = bestmoveLine(chosen.pv?.[0] === chosen.move ? chosen.pv : [chosen.move]);
     this.#post();
   }
 

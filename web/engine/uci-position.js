@@ -25,9 +25,10 @@ export class EnginePosition {
     this.moves = moves;
   }
 
-  // The legal moves in coordinate notation ("e2e4", "e7e8q").
-  legalMoves() {
-    return this.#play(this.fen, this.moves).moves({ verbose: true }).map((move) => move.lan);
+  // The position reached: its FEN and its legal moves in coordinate notation ("e2e4", "e7e8q").
+  reached() {
+    const board = this.#play(this.fen, this.moves);
+    return { fen: board.fen(), legalMoves: board.moves({ verbose: true }).map((move) => move.lan) };
   }
 
   // The position after `moves`, or null when one of them is not legal.

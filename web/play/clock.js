@@ -74,10 +74,3 @@ export function formatClock(ms) {
   const text = `${minutes}:${String(seconds % 60).padStart(2, '0')}`;
   return ms < 10_000 ? `${text}.${tenths % 10}` : text;
 }
-
-// A clock time as PGN's [%clk] writes it: h:mm:ss, whole seconds.
-export function pgnClock(ms) {
-  const seconds = Math.floor(ms / 1000);
-  const two = (n) => String(n).padStart(2, '0');
-  return `${Math.floor(seconds / 3600)}:${two(Math.floor(seconds / 60) % 60)}:${two(seconds % 60)}`;
-}

@@ -8,36 +8,36 @@ import { Learning } from './learning.js';
 import { reviewFromPgn } from '../review/annotate.js';
 import { Game } from './game.js';
 import { gameSeed, newGameId } from './opponent.js';
-import { levelById, playerName } from '../chess/levels.js';
+import { playerName } from '../chess/levels.js';
 import { Line } from '../chess/line.js';
-import { commentWords, pgnDate, readPgn, writePgn } from '../chess/pgn.js';
-import { START_FEN, readFen } from '../chess/rules.js';
+import { pgnDate, writePgn } from '../chess/pgn.js';
+import { START_FEN } from '../chess/rules.js';
 import { openingTags } from '../chess/openings.js';
+import { byRules } from './endings.js';
 
 export const ENGINE_NAME = 'Quellark 1.0';
-
-// What prepareFen() or preparePgn() gave, set up at once: the problem, or null.
-const load = (prepared) => prepared.problem ?? (prepared.load(), null);
 
 const soundOf = (node) => (node.check ? 'check' : node.san.includes('x') ? 'capture' : 'move');
 
 export class Controller {
   game = null;      // the game against the engine, while one is on the board
-  record = null;    // a loaded game's outcome: { result, reason, text, termination }
+  recorded = null;  // a loaded game's outcome (endings.js's recorded), or null
   headers = {};
   orientation = 'white';
   gameCount = 0;
   onRecordChange = () => {};
   onOrientation = () => {};  // a game turned the board to its player
+  onSeated = () => {};       // this tab has the engine's seat for an engine turn (keeping.js looks
+                             // for a move another tab made meanwhile)
   engine = { state: 'starting', failure: null };
   showThinking = false;  // the engine's thinking shown during a game
   welcome = false;       // a first visit, until the person starts a game or sets up a position
 
   // `board`: the board view; `redraw()`: draws the page at the next frame; `tick()`: draws the
   // clocks; `thinking`: { clear(), info(line, fen) } of the engine panel; `sound(kind)`: plays
-  // one of sound.js's sounds.
-  constructor({ driver, board, redraw, tick, thinking, sound }) {
-    Object.assign(this, { driver, board, redraw, tick, thinking, sound });
+  // one of sound.js's sounds; `seat`: engine-seat.js's, shared by the page's tabs.
+  constructor({ driver, board, redraw, tick, thinking, sound, seat }) {
+    Object.assign(this, { driver, board, redraw, tick, thinking, sound, seat });
     this.line = new Line(START_FEN);
     this.cursor = this.line.root;
     this.analysis = new Analysis({
@@ -87,6 +87,10 @@ export class Controller {
     const tags = await this.reviewer.run(line);
     if (!tags || line !== this.line) return;
     this.headers = { ...this.headers, ...tags };
+    // The review took out an earlier analysis's better lines: the shown move may have been in one.
+    let shown = this.cursor;
+    while (!line.holds(shown)) shown = shown.parent;
+    if (shown !== this.cursor) this.jump(shown);
     // The review's comments and marks are in the record now: it is drawn and kept again.
     line.touch();
     this.redraw();
@@ -95,12 +99,16 @@ export class Controller {
   get playing() { return this.game?.phase === 'playing'; }
   // A game that something would be lost of: one being played, with a move made.
   get atStake() { return this.playing && this.game.line.root.children.length > 0; }
-  // Outside a game the rules decide a line whose last position ends it, else what was read.
+  // The one answer to "how did the record on the board end": the game's own outcome, outside a
+  // game the rules' end of the line's last position, else what a loaded game recorded.
   get outcome() {
     if (this.game) return this.game.outcome;
     const end = this.line.lastOf(this.line.root).end;
-    return end ? { ...end, termination: this.headers.Termination ?? 'normal' } : this.record;
+    return end ? byRules(end, this.headers.Termination) : this.recorded;
   }
+
+  // A game that ended, as played here or as recorded: its last position takes no more moves.
+  get decided() { return Boolean(this.game?.outcome ?? this.recorded); }
 
   // The one door for "the shown position changed".
   jump(node) {
@@ -110,7 +118,8 @@ export class Controller {
     this.redraw();
   }
 
-  #setLine(line) {
+  // The record on the board is now `line` (loading.js and new games come through here).
+  setLine(line) {
     this.reviewer.cancel();
     if (this.learning.active) this.learning.stop();
     this.line = this.analysis.line = line;
@@ -140,7 +149,7 @@ export class Controller {
       this.headers = { ...this.headers, Event: 'Analysis' };
     }
     // A finished game stays as it ended: its last position takes no further move.
-    if ((this.game?.outcome ?? this.record) && this.cursor === this.line.lastOf(this.line.root)) {
+    if (this.decided && this.cursor === this.line.lastOf(this.line.root)) {
       this.redraw();
       return 'The game is over, so its last position takes no more moves. Step back to try another move in a side line, or start a new game from this position.';
     }
@@ -159,40 +168,16 @@ export class Controller {
       Event: 'Casual game against Quellark', Site: '?', Date: pgnDate(new Date()), Round: '?',
       White: humanColor === 'w' ? 'You' : engine, Black: humanColor === 'b' ? 'You' : engine, GameId: newGameId(),
     };
-    return this.#begin({ line: new Line(fen), headers, humanColor, timeControl, level, book }, (game) => game.start());
+    return this.begin({ line: new Line(fen), headers, humanColor, timeControl, level, book }, (game) => game.start());
   }
 
-  // A game or line that store.js's snapshot() kept; the problem in a player's words, or null.
-  // Nothing changes unless all of it agrees: its moves, its result and its outcome.
-  restore(saved) {
-    if (!saved.game) return this.loadPgn(saved.pgn);
-    let read;
-    try {
-      read = readPgn(saved.pgn);
-    } catch (error) {
-      return error.message;
-    }
-    const level = levelById(saved.game.level);
-    if (!level) return `it was played at a level this page does not have (${saved.game.level})`;
-    const { humanColor, timeControl, remaining, outcome, times } = saved.game;
-    const end = read.line.lastOf(read.line.root).end;
-    if (end && !outcome) return `its last position ends the game (${end.text}) but it has no outcome`;
-    if (end && outcome.result !== end.result) return `its outcome ${outcome.result} is not the ${end.result} of its last position`;
-    if (read.result !== (outcome?.result ?? '*')) return `its result ${read.result} is not the ${outcome?.result ?? '*'} of its outcome`;
-    // A game's opening is named from its moves as it goes on.
-    const { SetUp, FEN, Result, ECO, Opening, ...headers } = read.headers;
-    // A game kept before the book was chosen opens from it.
-    const book = saved.game.book !== false;
-    this.#begin({ line: read.line, headers, humanColor, timeControl, level, book }, (game) => game.resume({ remaining, outcome, times }));
-    return null;
-  }
-
-  // The game is built whole at once; only the engine's turn waits for the engine.
-  #begin({ line, headers, humanColor, timeControl, level, book }, go) {
+  // A game against the engine on `line`, started by `go(game)` (its start() or resume()). The
+  // game is built whole at once; only the engine's turn waits for the engine.
+  begin({ line, headers, humanColor, timeControl, level, book }, go) {
     this.game?.dispose();
     this.game = null;
     this.gameCount++;
-    this.record = null;
+    this.recorded = null;
     this.analysis.set(false, null);
     this.orientation = humanColor === 'w' ? 'white' : 'black';
     this.onOrientation();
@@ -211,12 +196,17 @@ export class Controller {
         this.redraw();
       },
       onTick: this.tick, panel: this.thinking, showThinking: () => this.showThinking,
+      takeSeat: async (turn) => {
+        const seat = await this.seat.take(turn);
+        this.onSeated();
+        return seat;
+      },
       book, seed: gameSeed(headers),
     });
     let lastPly = line.lastOf(line.root).ply;
     let ended = false;
     this.game = game;
-    this.#setLine(line);
+    this.setLine(line);
     this.thinking.clear();
     this.jump(line.lastOf(line.root));
     go(game);
@@ -231,55 +221,15 @@ export class Controller {
     this.redraw();
   }
 
-  #leaveGame() {
+  // A record that is no game against the engine takes the board: `recorded` is how it ended.
+  showRecord({ line, headers, recorded = null }) {
     this.game?.dispose();
     this.game = null;
-  }
-
-  // A position typed by the person, as { problem } in a player's words or { load() }, which sets
-  // it up: a caller may ask the person first.
-  prepareFen(text) {
-    const read = text.trim() ? readFen(text) : { problem: 'the field is empty' };
-    if (read.problem) return read;
-    return {
-      load: () => {
-        this.#leaveGame();
-        this.record = null;
-        this.headers = { Event: 'Analysis', Site: '?', Date: pgnDate(new Date()), Round: '?', White: '?', Black: '?' };
-        this.#setLine(new Line(read.fen));
-        this.thinking.clear();
-        this.jump(this.line.root);
-      },
-    };
-  }
-
-  // A game pasted by the person, as prepareFen() gives a position.
-  preparePgn(text) {
-    let read;
-    try {
-      if (!text.trim()) throw new Error('the field is empty');
-      read = readPgn(text);
-    } catch (error) {
-      return { problem: error.message };
-    }
-    return { load: () => this.#loadRead(read) };
-  }
-
-  loadFen(text) { return load(this.prepareFen(text)); }
-  loadPgn(text) { return load(this.preparePgn(text)); }
-
-  #loadRead({ line, headers, result, comment }) {
-    this.#leaveGame();
-    const { SetUp, FEN, Result, ...kept } = headers;
-    this.headers = kept;
-    const last = line.lastOf(line.root);
-    const names = `${headers.White ?? '?'} – ${headers.Black ?? '?'}`;
-    // A decided game read without its Termination ended as games normally do.
-    this.record = result !== '*' ? { result, reason: 'recorded', termination: headers.Termination ?? 'normal',
-        text: `Game loaded: ${names}, ${result}${commentWords(comment) ? ` (${commentWords(comment)})` : ''}` } : null;
-    this.#setLine(line);
+    this.recorded = recorded;
+    this.headers = headers;
+    this.setLine(line);
     this.thinking.clear();
-    this.jump(last);
+    this.jump(line.lastOf(line.root));
   }
 
   get result() { return this.outcome?.result ?? '*'; }

@@ -3,32 +3,39 @@
 // the engine, only the engine's own turn does. An answer the engine worked on is stale once the
 // record's version has moved on. Each side's first move is untimed; from its second move on a
 // side's clock runs.
-import { GameClock, pgnClock } from './clock.js';
-import { COLOR_NAME, OTHER, canMate } from '../chess/rules.js';
+import { GameClock } from './clock.js';
+import { OTHER } from '../chess/rules.js';
 import { opponentMove } from './opponent.js';
 import { moveFromUci, parseInfo } from '../chess/uci.js';
-import { Chess } from 'chess.js';
-
-const winning = (color) => (color === 'w' ? '1-0' : '0-1');
-// A draw offer is taken only past the opening: the game's position at this move number or later.
-export const DRAW_FROM_MOVE = 20;
+import { ThinkingShown } from './thinking.js';
+import { TurnSeats } from './engine-seat.js';
+import {
+  aborted, byRules, drawAnswer, engineFailure, engineRefused, illegalEngineMove, resignation, timeOut,
+} from './endings.js';
 
 export class Game {
   phase = 'playing';  // then 'over'
   outcome = null;     // { result, reason, text, termination } once it is over
   thinking = false;   // the engine is searching its move
+  waitingForSeat = false;  // on the engine's turn, until this tab has the engine's seat
   takingBack = false;
   lastScore = null;   // the engine's last score of the game, in centipawns from its own side
+  #shown;
 
   // `onMove(node)`: a move was added to the game or taken back (node: the game's new last
   // node); `onChange()`: anything else to draw; `onTick()`: the clocks to draw; `panel`:
   // { clear(), info(line, fen) } shows the engine's search.
   // `level`: one of levels.js's LEVELS; `showThinking()`: the person's choice for the levels
-  // below full strength.
+  // below full strength; `takeSeat(turn)`: resolves with engine-seat.js's seat for an engine turn.
   // `book`: the engine plays the opening book's moves while the game stands on a named line;
   // `seed`: the game's seed for the engine's random choices (opponent.js gameSeed), or null.
-  constructor({ line, humanColor, timeControl, level, driver, onMove, onChange, onTick, panel, showThinking, book = false, seed = null }) {
+  constructor({
+    line, humanColor, timeControl, level, driver, onMove, onChange, onTick, panel, showThinking,
+    takeSeat = async () => ({ onYield: null, release() {} }), book = false, seed = null,
+  }) {
     Object.assign(this, { line, humanColor, timeControl, level, driver, onMove, onChange, panel, showThinking, book, seed });
+    this.#shown = new ThinkingShown(panel);
+    this.seats = new TurnSeats(takeSeat);
     this.engineColor = OTHER[humanColor];
     this.clock = new GameClock({ ...timeControl, onFlag: (color) => this.#flagFall(color), onTick });
     this.line.root.times ??= { ...this.clock.remaining };
@@ -46,22 +53,9 @@ export class Game {
     return this.phase !== 'playing' || this.showThinking();
   }
 
-  #thinkingOnPanel = null;
-  #lastThinking = null;  // the last line of the engine's thinking, { text, fen }, shown or not
-
-  #think(text, fen) {
-    this.#lastThinking = { text, fen };
-    this.#thinkingOnPanel = this.thinkingShown;
-    if (this.#thinkingOnPanel) this.panel.info(text, fen);
-  }
-
   // Puts the panel in line with thinkingShown: cleared when hidden, the last line when shown.
   refreshThinking() {
-    const shown = this.thinkingShown;
-    if (shown === this.#thinkingOnPanel) return;
-    this.#thinkingOnPanel = shown;
-    this.panel.clear();
-    if (shown && this.#lastThinking) this.panel.info(this.#lastThinking.text, this.#lastThinking.fen);
+    this.#shown.refresh(this.thinkingShown);
   }
 
   // A stored game goes on as it stood: its clocks and their times after each move, its outcome,
@@ -83,7 +77,7 @@ export class Game {
 
   start() {
     const end = this.line.root.end;
-    if (end) this.#finish({ ...end, termination: 'normal' });
+    if (end) this.#finish(byRules(end));
     else if (this.turn === this.engineColor) this.#engineTurn();
   }
 
@@ -93,9 +87,10 @@ export class Game {
     if (!this.humanToMove || this.clock.expired(this.humanColor)) return null;
     const node = this.line.play(this.last, move);
     if (!node) return null;
+    this.seats.moveOn();
     this.#timed(node, this.humanColor);
     this.onMove(node);
-    if (node.end) this.#finish({ ...node.end, termination: 'normal' });
+    if (node.end) this.#finish(byRules(node.end));
     else this.#engineTurn();
     return node;
   }
@@ -105,8 +100,8 @@ export class Game {
   #timed(node, color) {
     this.clock.moveMade(color);
     node.times = { w: this.clock.timeLeft('w'), b: this.clock.timeLeft('b') };
-    // The mover's clock after the move, in the PGN after it.
-    node.comment = `[%clk ${pgnClock(this.clock.timeLeft(color))}]`;
+    // The mover's clock after the move, to the second, in the PGN after it.
+    node.clock = Math.floor(this.clock.timeLeft(color) / 1000) * 1000;
   }
 
   hasMoved(color) {
@@ -119,69 +114,69 @@ export class Game {
     else this.clock.stop();
   }
 
-  #clockNow() {
-    const inc = this.clock.incrementMs;
-    return { wtime: this.clock.timeLeft('w'), btime: this.clock.timeLeft('b'), winc: inc, binc: inc };
-  }
-
+  // The engine's turn. This tab takes the turn's seat first (engine-seat.js), so that one tab of
+  // the page searches it; the seat of a move made is kept until the game moves on, the seat of a
+  // search given up meanwhile is asked for again.
   async #engineTurn() {
     const version = this.line.version;
     const stale = () => version !== this.line.version || this.phase !== 'playing';
-    const before = this.last;
     this.thinking = true;
     this.panel.clear();
     this.onChange();
     await this.ready;
     if (stale()) return;
+    this.waitingForSeat = true;
+    this.onChange();
+    const sat = await this.seats.sit(`${this.line.startFen} ${this.line.pathTo(this.last).map((node) => node.uci).join(' ')}`,
+      () => this.driver.stop());
+    this.waitingForSeat = false;
+    const moved = !stale() && await this.#engineMove(stale, sat.yielded);
+    this.seats.stand(sat, moved && this.phase !== 'gone');
+    if (sat.yielded() && !stale() && this.turn === this.engineColor) this.#engineTurn();
+  }
+
+  async #engineMove(stale, yielded) {
+    const before = this.last;
+    this.onChange();
     const answer = await opponentMove({
       driver: this.driver, level: this.level, fen: this.line.startFen, firstMove: !this.hasMoved(this.engineColor),
       moves: this.line.pathTo(before).map((node) => node.uci), before: before.fen,
-      clock: () => this.#clockNow(), book: this.book, seed: this.seed,
+      clock: () => ({ wtime: this.clock.timeLeft('w'), btime: this.clock.timeLeft('b'), winc: this.clock.incrementMs, binc: this.clock.incrementMs }),
+      book: this.book, seed: this.seed,
       // The engine's clock starts as its go is sent, with the times of that moment.
       onGo: () => this.#startClock(this.engineColor),
       onInfo: (text) => {
         this.lastScore = parseInfo(text)?.score ?? this.lastScore;
-        this.#think(text, before.fen);
+        this.#shown.show(text, before.fen, this.thinkingShown);
       },
     });
-    if (stale()) return;
+    // A search stopped as the seat was given up is asked for again, once the seat is back.
+    if (stale() || (!answer && yielded())) return false;
     if (Number.isFinite(answer?.score)) this.lastScore = answer.score;
     this.thinking = false;
-    if (!answer) return this.onChange();  // the engine failed: abandon() ends the game
-    if (answer.refused) {
-      return this.#finish({ result: '*', reason: 'engine-refused', termination: 'abandoned',
-        text: `The game cannot go on: the engine refused this position (it said "${answer.refused}")` });
-    }
-    if (this.clock.expired(this.engineColor)) return;
+    if (!answer) return this.onChange(), false;  // the engine failed: abandon() ends the game
+    if (answer.refused) return this.#finish(engineRefused(answer.refused)), false;
+    if (this.clock.expired(this.engineColor)) return false;
     const node = answer.move && this.line.play(before, moveFromUci(answer.move));
     if (!node) {
       const sent = answer.invalid ?? `the engine sent ${answer.move ?? 'no move'}, which is not a legal move here`;
-      return this.#finish({
-        result: winning(this.humanColor), reason: 'illegal-engine-move', termination: 'rules infraction',
-        text: `${sent[0].toUpperCase()}${sent.slice(1)}, so the game ends: ${COLOR_NAME[this.humanColor]} wins`,
-      });
+      return this.#finish(illegalEngineMove(sent, this.humanColor)), false;
     }
     this.#timed(node, this.engineColor);
     this.onMove(node);
-    if (node.end) return this.#finish({ ...node.end, termination: 'normal' });
-    this.#startClock(this.humanColor);
+    if (node.end) this.#finish(byRules(node.end));
+    else this.#startClock(this.humanColor);
     this.onChange();
+    return true;
   }
 
   // The flag fell in the game's last position, the one on the board when the time ran out.
   #flagFall(color) {
-    const winner = OTHER[color];
-    const text = canMate(new Chess(this.last.fen), winner)
-      ? `${COLOR_NAME[winner]} wins on time`
-      : `Draw: ${COLOR_NAME[color]}'s time ran out, but ${COLOR_NAME[winner]} cannot mate`;
-    this.#finish({ result: text.startsWith('Draw') ? '1/2-1/2' : winning(winner), reason: 'time', termination: 'time forfeit', text });
+    this.#finish(timeOut(this.last.fen, color));
   }
 
   resign() {
-    if (this.phase !== 'playing') return;
-    const winner = this.engineColor;
-    this.#finish({ result: winning(winner), reason: 'resignation', termination: 'normal',
-      text: `${COLOR_NAME[winner]} wins: ${COLOR_NAME[this.humanColor]} resigned` });
+    if (this.phase === 'playing') this.#finish(resignation(this.humanColor));
   }
 
   get canAbort() {
@@ -190,33 +185,27 @@ export class Game {
 
   // Before both sides have moved a game can be called off, with no result.
   abort() {
-    if (this.canAbort) this.#finish({ result: '*', reason: 'aborted', termination: 'abandoned', text: 'Game aborted' });
+    if (this.canAbort) this.#finish(aborted());
   }
 
-  // The page answers a draw offer for the engine: accepted from move DRAW_FROM_MOVE on, when the
-  // engine's last score of the game is below zero for it. Returns the answer in words, or null.
+  // The page answers a draw offer for the engine (endings.js's drawAnswer); returns the refusal
+  // in words, or null when it was accepted.
   offerDraw() {
     if (this.phase !== 'playing') return null;
-    if (Number(this.last.fen.split(' ')[5]) < DRAW_FROM_MOVE) {
-      return `Quellark declines the draw: it is too early in the game (it considers a draw from move ${DRAW_FROM_MOVE} on).`;
-    }
-    if (this.lastScore === null) return 'Quellark declines the draw: it has not judged this game yet.';
-    if (this.lastScore >= 0) {
-      const score = (this.lastScore / 100).toFixed(2);
-      return `Quellark declines the draw: it does not stand worse (${this.lastScore > 0 ? '+' : ''}${score} for it).`;
-    }
-    this.#finish({ result: '1/2-1/2', reason: 'agreement', termination: 'normal', text: 'Draw agreed: Quellark accepted your offer' });
-    return null;
+    const answer = drawAnswer(this.last.fen, this.lastScore);
+    if (answer.outcome) this.#finish(answer.outcome);
+    return answer.refusal ?? null;
   }
 
   // The engine stopped working: the game cannot go on.
   abandon(text) {
-    if (this.phase === 'playing') this.#finish({ result: '*', reason: 'engine-failure', termination: 'abandoned', text });
+    if (this.phase === 'playing') this.#finish(engineFailure(text));
   }
 
   // The game leaves the page (another one takes its place): its clock and engine stop, and its
   // record stays as it is.
   dispose() {
+    this.seats.moveOn();
     this.clock.stop();
     this.line.onChange = () => {};
     if (this.phase === 'playing') {
@@ -256,6 +245,7 @@ export class Game {
   async takeBack() {
     const plies = this.#takeBackPlies();
     if (!plies) return;
+    this.seats.moveOn();
     this.takingBack = true;
     this.clock.stop();
     this.line.touch();

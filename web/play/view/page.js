@@ -19,7 +19,8 @@ function statusText(ctrl) {
       }
       return cursor === game.last ? 'Your move' : 'Your move: press End (or ») to go back to the game';
     }
-    return ctrl.engine.state === 'starting' ? 'Waiting for the engine to start…' : 'Quellark is thinking…';
+    if (ctrl.engine.state === 'starting') return 'Waiting for the engine to start…';
+    return game.waitingForSeat ? 'Quellark is thinking in another tab of this page…' : 'Quellark is thinking…';
   }
   const outcome = ctrl.outcome;
   if (cursor.end && (!outcome || cursor !== line.lastOf(line.root))) return cursor.end.text;

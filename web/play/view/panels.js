@@ -2,8 +2,9 @@
 // with its side lines, the engine's thinking and the UCI log.
 import { formatClock } from '../clock.js';
 import { walk } from '../../chess/line.js';
-import { NAG_SYMBOLS, commentWords } from '../../chess/pgn.js';
-import { nodesPerSecond, numberedSan, parseInfo, pvToSan, shortCount, whiteScore, whiteShare } from '../../chess/uci.js';
+import { NAG_SYMBOLS } from '../../chess/pgn.js';
+import { nodesPerSecond, numberedSan, parseInfo, pvToSan, shortCount, whiteScore } from '../../chess/uci.js';
+import { whiteWinPercent } from '../../chess/chances.js';
 
 const LOG_LIMIT = 5000;
 const ITERATION_ROWS = 40;
@@ -92,7 +93,8 @@ export function showInfo(line, fen) {
   $('score').dataset.depth = info.depth;
   $('eval-summary').textContent = `depth ${info.depth} · ${shortCount(info.nodes)} nodes · ${shortCount(nps)} nodes/s`;
   $('pv').textContent = pv;
-  $('score-bar-white').style.height = `${(whiteShare(score.white) * 100).toFixed(1)}%`;
+  // White's share of the bar is its winning chance, on the curve of the review's graph.
+  $('score-bar-white').style.height = `${whiteWinPercent(score.white).toFixed(1)}%`;
   const row = element('tr');
   for (const text of [info.depth, score.text, shortCount(info.nodes), shortCount(nps), pv]) row.append(element('td', '', String(text)));
   const rows = $('iterations');
@@ -130,7 +132,7 @@ export function drawMoves(line, buttons) {
   list.replaceChildren();
   buttons.clear();
   if (!line.root.children.length) return list.append(element('li', 'empty', 'No moves yet'));
-  if (commentWords(line.root.comment)) list.append(element('li', 'comment', commentWords(line.root.comment)));
+  if (line.root.comment) list.append(element('li', 'comment', line.root.comment));
   let row = null;    // the game's row being filled
   let side = null;   // the paragraph of side lines being filled
   for (const step of walk(line.root)) {
@@ -146,7 +148,7 @@ export function drawMoves(line, buttons) {
       const prefix = node.color === 'w' ? `${number}. ` : numbered ? `${number}… ` : '';
       if (side.childNodes.length && !/[( ]$/.test(side.lastChild.textContent)) side.append(' ');
       side.append(moveButton(node, buttons, prefix + node.san));
-      if (commentWords(node.comment)) side.append(' ', element('span', 'comment', commentWords(node.comment)));
+      if (node.comment) side.append(' ', element('span', 'comment', node.comment));
     } else {
       const { node, number } = step;
       side = null;
@@ -156,8 +158,8 @@ export function drawMoves(line, buttons) {
         if (node.color === 'b') row.append(element('span', 'number', '…'));
       }
       row.append(moveButton(node, buttons, node.san));
-      if (commentWords(node.comment)) {
-        list.append(element('li', 'comment', commentWords(node.comment)));
+      if (node.comment) {
+        list.append(element('li', 'comment', node.comment));
         row = null;
       }
     }

@@ -2,7 +2,7 @@
 // progress, the evaluation graph (White's winning chances over the game, the marked moves and
 // the shown one), the verdict on the shown move and each side's figures. Clicks on the graph
 // go to that move through `onJump`.
-import { NAGS, verdictText } from '../../review/annotate.js';
+import { NAGS, hasMoveSymbol, verdictText } from '../../review/annotate.js';
 import { NAG_SYMBOLS } from '../../chess/pgn.js';
 import { whiteWinPercent } from '../../chess/chances.js';
 import { whiteScore } from '../../chess/uci.js';
@@ -109,9 +109,9 @@ export function drawReview(ctrl) {
     : `${move.san}: ${move.book ? 'a book move.' : verdictText(move) || 'no mistake.'} ${evaluation}`;
 }
 
-// The review's marks on the moves of the list (`buttons`: button -> node) whose record does not
-// carry them already, as for a PGN that brought evaluations without marks; book moves are shown
-// as such.
+// The review's marks on the moves of the list (`buttons`: button -> node) whose record carries
+// no move symbol, as for a PGN that brought evaluations without marks; book moves are shown as
+// such.
 export function markMoves(ctrl, buttons) {
   const { review, line } = ctrl;
   if (!review) return;
@@ -122,7 +122,7 @@ export function markMoves(ctrl, buttons) {
       button.title = 'Book move: still in a named opening line';
     }
     const judgment = move?.judgment;
-    if (judgment && !node.nags.includes(NAGS[judgment])) button.append(element('span', 'nag', NAG_SYMBOLS[NAGS[judgment]]));
+    if (judgment && !hasMoveSymbol(node)) button.append(element('span', 'nag', NAG_SYMBOLS[NAGS[judgment]]));
   }
 }
 
