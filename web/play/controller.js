@@ -7,10 +7,12 @@ import { GameReview } from './reviewing.js';
 import { Learning } from './learning.js';
 import { reviewFromPgn } from '../review/annotate.js';
 import { Game } from './game.js';
+import { gameSeed, newGameId } from './opponent.js';
 import { playerName } from '../chess/levels.js';
 import { Line } from '../chess/line.js';
 import { pgnDate, writePgn } from '../chess/pgn.js';
 import { START_FEN } from '../chess/rules.js';
+import { openingTags } from '../chess/openings.js';
 import { byRules } from './endings.js';
 import { newId } from './games.js';
 
@@ -162,19 +164,20 @@ export class Controller {
     return null;
   }
 
-  // `level`: one of levels.js's LEVELS; the engine's name in the PGN says which.
-  newGame({ fen = START_FEN, humanColor, timeControl, level }) {
+  // `level`: one of levels.js's LEVELS; the engine's name in the PGN says which. `book`: the
+  // engine opens from the book (openings.js), else with its own moves.
+  newGame({ fen = START_FEN, humanColor, timeControl, level, book = true }) {
     const engine = playerName(ENGINE_NAME, level);
     const headers = {
       Event: 'Casual game against Quellark', Site: '?', Date: pgnDate(new Date()), Round: '?',
-      White: humanColor === 'w' ? 'You' : engine, Black: humanColor === 'b' ? 'You' : engine,
+      White: humanColor === 'w' ? 'You' : engine, Black: humanColor === 'b' ? 'You' : engine, GameId: newGameId(),
     };
-    return this.begin({ line: new Line(fen), headers, humanColor, timeControl, level }, (game) => game.start());
+    return this.begin({ line: new Line(fen), headers, humanColor, timeControl, level, book }, (game) => game.start());
   }
 
   // A game against the engine on `line`, started by `go(game)` (its start() or resume()). The
   // game is built whole at once; only the engine's turn waits for the engine.
-  begin({ line, headers, humanColor, timeControl, level }, go) {
+  begin({ line, headers, humanColor, timeControl, level, book }, go) {
     this.game?.dispose();
     this.game = null;
     this.gameCount++;
@@ -204,6 +207,7 @@ export class Controller {
         this.onSeated();
         return seat;
       },
+      book, seed: gameSeed(headers),
     });
     let lastPly = line.lastOf(line.root).ply;
     let ended = false;
@@ -243,6 +247,7 @@ export class Controller {
       ...this.headers,
       TimeControl: tc ? `${tc.baseMs / 1000}+${tc.incrementMs / 1000}` : this.headers.TimeControl ?? '-',
       Termination: this.outcome?.termination || (this.game ? 'unterminated' : this.headers.Termination ?? 'unterminated'),
+      ...openingTags(this.headers, [this.line.root, ...this.line.mainline()].map((node) => node.fen)),
     };
   }
 
