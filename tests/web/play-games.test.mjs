@@ -157,12 +157,16 @@ test('the Games view lists games, opens one to go on with it, deletes with an un
     assert.match(note, /2 games imported from three\.pgn \(read as Latin-1, not being UTF-8\)\. 1 could not be read \(the first, game 2 at line \d+: /);
     list = await rows(page);
     assert.equal(list.length, 4);
-    assert.ok(list.some((row) => row.cells.includes('Müller – Schmidt')), JSON.stringify(list));
+    const imported = list.find((row) => row.cells.includes('Müller – Schmidt'));
+    assert.match(imported?.cells.join(' | ') ?? JSON.stringify(list), /imported \| .*C\d\d Ruy Lopez/);
     // The filters: imported games only, then lost games only.
     await page.select('#games-level', 'imported');
     await page.waitForFunction(() => document.querySelectorAll('#games-rows tr').length === 2, WAIT);
     await page.select('#games-level', '');
     await page.select('#games-result', 'loss');
+    await page.waitForFunction(() => document.querySelectorAll('#games-rows tr').length === 1, WAIT);
+    await page.select('#games-result', '');
+    await page.type('#games-opening', 'ruy lopez');
     await page.waitForFunction(() => document.querySelectorAll('#games-rows tr').length === 1, WAIT);
   } finally {
     await rm(downloads, { recursive: true, force: true });

@@ -213,6 +213,8 @@ export class Controller {
     let ended = false;
     this.game = game;
     this.setLine(line);
+    // A game against the engine is listed under its own GameId.
+    this.gameId = headers.GameId ?? this.gameId;
     this.thinking.clear();
     this.jump(line.lastOf(line.root));
     go(game);

@@ -1,6 +1,7 @@
 // What the Games view shows of the stored games and what it does with them: the filters, the
 // player's strength, the accuracy over time, export and import. No DOM and no storage of its own:
 // it works on the archive's summaries and entries.
+import { openingTags } from '../chess/openings.js';
 import { readPgn } from '../chess/pgn.js';
 import { splitGames } from '../chess/pgn-games.js';
 import { estimateRating } from './rating.js';
@@ -49,7 +50,9 @@ export async function importGames(text, { stamp = Date.now(), onProgress = () =>
       const number = start + offset + 1;
       try {
         const read = readPgn(pgn);
-        const summary = summaryOf({ headers: read.headers, result: read.result, plies: read.line.mainline().length, kind: 'imported' });
+        const moves = read.line.mainline();
+        const headers = { ...read.headers, ...openingTags(read.headers, [read.line.root, ...moves].map((node) => node.fen)) };
+        const summary = summaryOf({ headers, result: read.result, plies: moves.length, kind: 'imported' });
         // Stamps keep the file's order, its first game the oldest.
         entries.push({ id: newId(), stamp: stamp + number / 1000, pgn, game: null, summary });
       } catch (error) {

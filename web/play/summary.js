@@ -6,7 +6,7 @@
 //   level     the level's id in such a game, else null
 //   kind      'game' (against the engine), 'analysis' (a line set up on the page) or 'imported'
 //   clock     "5+3", or '' without one
-//   opening   { eco, name } or null
+//   opening   { eco, name } from the ECO and Opening tags, or null
 //   ended     the outcome in words, or '' while the game goes on
 //   score     'win' | 'draw' | 'loss' for the person, in a finished game against a level, else null
 //   accuracy  { w, b } in percent once the game is reviewed, else null
@@ -27,7 +27,7 @@ const percent = (text) => (text !== undefined && Number.isFinite(Number(text)) ?
 
 // `headers`: the game's PGN tags (TimeControl as the PGN writes it); `game`: the page's game
 // state ({ humanColor, level, outcome }) or null; `kind` for a game without one.
-export function summaryOf({ headers, result, plies, game = null, kind = 'analysis', outcome = null, opening = null }) {
+export function summaryOf({ headers, result, plies, game = null, kind = 'analysis', outcome = null }) {
   const color = game?.humanColor ?? null;
   const white = percent(headers.WhiteAccuracy);
   const black = percent(headers.BlackAccuracy);
@@ -39,7 +39,7 @@ export function summaryOf({ headers, result, plies, game = null, kind = 'analysi
     level: game?.level ?? null,
     kind: game ? 'game' : kind,
     clock: clockText(headers.TimeControl),
-    opening,
+    opening: headers.ECO && headers.ECO !== '?' ? { eco: headers.ECO, name: headers.Opening ?? '' } : null,
     result,
     ended: outcome?.text ?? (result !== '*' ? (headers.Termination ?? '') : ''),
     // An aborted game or one the engine could not finish counts for nothing.
