@@ -111,6 +111,7 @@ int search_node(Position& pos, int ply, int alpha, int beta, int depth, Move* pv
     int unscored_count = 0;
     const bool checked = in_check<Us>(pos);
     const Bitboard exposing = exposing_squares<Us>(pos, checked);
+    const LazyTerms terms(pos);
 
     while (true) {
         if (next == end) {
@@ -130,6 +131,15 @@ int search_node(Position& pos, int ply, int alpha, int beta, int depth, Move* pv
         }
         const Move m = list[next++];
         const bool test = needs_legality_test(m, exposing);
+        // A quiescence child that fails high at its lazy stand-pat score returns beta, -alpha here,
+        // having changed nothing but the node count: when the quiet move is known to be legal and
+        // its lazy score to reach that bound, the child is counted without making the move.
+        if (depth == 1 && stage != CAPTURES && !test && move_type(m) != MT_CASTLE &&
+            lazy_score_reaches_after_quiet<Us>(pos, terms, m, -alpha)) {
+            if (enter_node()) return 0;
+            ++legal;
+            continue;
+        }
         make_move<Us>(pos, m, undo);
         if (test && left_in_check<Us>(pos)) {
             unmake_move<Us>(pos, m, undo);
