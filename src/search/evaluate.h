@@ -41,15 +41,22 @@ inline int evaluate(const Position& pos, int alpha, int beta) {
     return lazy;
 }
 
-// Whether evaluate, once Us has made the quiet move m (not castling) in the position whose lazy
-// terms are given, returns a lazy score of at least beta, the bound of the opponent's window;
-// worked out without making the move: only the mover's piece-square entries change.
+// Whether evaluate, once Us has made m in the position whose lazy terms are given, returns a lazy
+// score of at least beta, the bound of the opponent's window; worked out without making the move.
+// Only for normal moves and double pawn steps, which change no more than the mover's square and
+// the captured piece.
 template <int Us>
-inline bool lazy_score_reaches_after_quiet(const Position& pos, LazyTerms terms, Move m, int beta) {
+inline bool lazy_score_reaches_after(const Position& pos, LazyTerms terms, Move m, int beta) {
     const int from = move_from(m), to = move_to(m);
     const PstEntry* mover = pst[pos.board[from]];
     terms.pst_mg += mover[to].mg - mover[from].mg;
     terms.pst_eg += mover[to].eg - mover[from].eg;
+    const int victim = pos.board[to];
+    if (victim != EMPTY) {
+        terms.pst_mg -= pst[victim][to].mg;
+        terms.pst_eg -= pst[victim][to].eg;
+        (Us == WHITE ? terms.black_material : terms.white_material) -= piece_value[type_of(victim)];
+    }
     const int lazy_white = terms.score_white();
     // Mobility is skipped once beta is LAZY_MARGIN or more below the lazy score.
     return (Us == WHITE ? -lazy_white : lazy_white) - LAZY_MARGIN >= beta;
