@@ -232,18 +232,13 @@ inline Bitboard pinned_pieces(const Position& pos) {
     const int king = pos.king_square[Us];
     const Bitboard occ = pos.occupancy();
     const Bitboard queens = pos.type_bb[QUEEN];
+    const Bitboard snipers = ((rook_rays[king] & (pos.type_bb[ROOK] | queens)) |
+                              (bishop_rays[king] & (pos.type_bb[BISHOP] | queens))) & pos.colour_bb[them];
     Bitboard pinned = 0;
-    // Rays from the king and from the slider back toward it meet exactly on the squares between.
-    for (Bitboard set = rook_rays[king] & pos.colour_bb[them] & (pos.type_bb[ROOK] | queens); set; set &= set - 1) {
-        const int s = lowest_square(set);
-        const Bitboard between = rook_attacks(king, square_bb(s)) & rook_attacks(s, square_bb(king)) & occ;
+    for_each_square(snipers, [&](int s) {
+        const Bitboard between = squares_between[king][s] & occ;
         if (!(between & (between - 1))) pinned |= between;
-    }
-    for (Bitboard set = bishop_rays[king] & pos.colour_bb[them] & (pos.type_bb[BISHOP] | queens); set; set &= set - 1) {
-        const int s = lowest_square(set);
-        const Bitboard between = bishop_attacks(king, square_bb(s)) & bishop_attacks(s, square_bb(king)) & occ;
-        if (!(between & (between - 1))) pinned |= between;
-    }
+    });
     return pinned & pos.colour_bb[Us];
 }
 
@@ -262,6 +257,38 @@ inline Bitboard exposing_squares(const Position& pos, bool checked) {
 
 inline Bitboard exposing_squares(const Position& pos, bool checked) {
     return pos.side == WHITE ? exposing_squares<WHITE>(pos, checked) : exposing_squares<BLACK>(pos, checked);
+}
+
+// in_check and exposing_squares of a node at once: the enemy sliders on the king's lines give
+// both the checks along a line (nothing between) and the pins (one own piece between).
+struct Exposure {
+    bool checked;
+    Bitboard exposing;
+};
+
+template <int Us>
+inline Exposure exposure(const Position& pos) {
+    constexpr int them = Us ^ 1;
+    const int king = pos.king_square[Us];
+    const Bitboard enemy = pos.colour_bb[them];
+    const Bitboard occ = pos.occupancy();
+    const Bitboard queens = pos.type_bb[QUEEN];
+    bool checked = ((pawn_attacks[Us][king] & pos.type_bb[PAWN]) | (knight_attacks[king] & pos.type_bb[KNIGHT]) |
+                    (king_attacks[king] & pos.type_bb[KING])) & enemy;
+    const Bitboard snipers = ((rook_rays[king] & (pos.type_bb[ROOK] | queens)) |
+                              (bishop_rays[king] & (pos.type_bb[BISHOP] | queens))) & enemy;
+    Bitboard pinned = 0;
+    for_each_square(snipers, [&](int s) {
+        const Bitboard between = squares_between[king][s] & occ;
+        if (!between) checked = true;
+        else if (!(between & (between - 1))) pinned |= between;
+    });
+    if (checked) return {true, ~Bitboard{0}};
+    return {false, (pinned & pos.colour_bb[Us]) | square_bb(king)};
+}
+
+inline Exposure exposure(const Position& pos) {
+    return pos.side == WHITE ? exposure<WHITE>(pos) : exposure<BLACK>(pos);
 }
 
 inline bool needs_legality_test(Move move, Bitboard exposing) {

@@ -74,7 +74,7 @@ int quiesce_captures(Position& pos, int best, int beta, Move* pv) {
 
     Move child[MAX_PV];
     UndoRecord undo;
-    const Bitboard exposing = exposing_squares<Us>(pos, in_check<Us>(pos));
+    const Bitboard exposing = exposure<Us>(pos).exposing;
     const LazyTerms terms(pos);
     for (int i = 0; i < end; ++i) {
         const Move m = moves[i];
@@ -123,8 +123,7 @@ int search_node(Position& pos, int ply, int alpha, int beta, int depth, Move* pv
     order_moves(moves, scores, end, [&pos](Move m) { return capture_score(pos, m); });
     int next = 0;
     int unscored_count = 0;
-    const bool checked = in_check<Us>(pos);
-    const Bitboard exposing = exposing_squares<Us>(pos, checked);
+    const auto [checked, exposing] = exposure<Us>(pos);
     const LazyTerms terms(pos);
 
     while (true) {
