@@ -196,14 +196,21 @@ inline void unmake_move(Position& pos, Move move, const UndoRecord& undo) {
     pos.side == BLACK ? unmake_move<WHITE>(pos, move, undo) : unmake_move<BLACK>(pos, move, undo);
 }
 
+// A slider on one of the square's empty-board lines attacks it when nothing stands between: one
+// table read per such slider, where most squares have none or one, instead of four line lookups.
 inline bool square_attacked(const Position& pos, int colour, int square) {
     const Bitboard attackers = pos.colour_bb[colour];
-    const Bitboard occ = pos.occupancy();
     if (pawn_attacks[colour ^ 1][square] & attackers & pos.type_bb[PAWN]) return true;
     if (knight_attacks[square] & attackers & pos.type_bb[KNIGHT]) return true;
-    if (bishop_attacks(square, occ) & attackers & (pos.type_bb[BISHOP] | pos.type_bb[QUEEN])) return true;
-    if (rook_attacks(square, occ) & attackers & (pos.type_bb[ROOK] | pos.type_bb[QUEEN])) return true;
-    return (king_attacks[square] & attackers & pos.type_bb[KING]) != 0;
+    if (king_attacks[square] & attackers & pos.type_bb[KING]) return true;
+    const Bitboard queens = pos.type_bb[QUEEN];
+    const Bitboard snipers = ((rook_rays[square] & (pos.type_bb[ROOK] | queens)) |
+                              (bishop_rays[square] & (pos.type_bb[BISHOP] | queens))) & attackers;
+    if (!snipers) return false;
+    const Bitboard occ = pos.occupancy();
+    for (Bitboard set = snipers; set; set &= set - 1)
+        if (!(squares_between[square][lowest_square(set)] & occ)) return true;
+    return false;
 }
 
 template <int Us>
