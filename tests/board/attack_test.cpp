@@ -173,7 +173,8 @@ TEST(PinnedPieces, MatchALineWalkAlongRandomGames) {
                 ASSERT_EQ(names_of(pinned_pieces(pos)), names_of(slow_pinned(pos))) << entry.fen << " seed " << seed;
 }
 
-// The one pass over the king's lines gives in_check and exposing_squares exactly.
+// The one pass over the king's lines gives in_check, and the pinned pieces with the king's square
+// or, in check, every square.
 TEST(Exposure, AgreesWithInCheckAndPinsAlongRandomGames) {
     const char* fixed[] = {
         "4k3/8/8/8/8/8/8/4R1K1 b - -",    // check along the file
@@ -186,7 +187,9 @@ TEST(Exposure, AgreesWithInCheckAndPinsAlongRandomGames) {
     auto check = [](const Position& pos, const std::string& where) {
         const Exposure found = exposure(pos);
         ASSERT_EQ(found.checked, in_check(pos)) << where;
-        ASSERT_EQ(names_of(found.exposing), names_of(exposing_squares(pos, in_check(pos)))) << where;
+        const Bitboard expected =
+            in_check(pos) ? ~Bitboard{0} : pinned_pieces(pos) | square_bb(pos.king_square[pos.side]);
+        ASSERT_EQ(names_of(found.exposing), names_of(expected)) << where;
     };
     for (const char* fen : fixed) check(from_fen(fen), fen);
     for (const PerftCase& entry : perft_suite())
@@ -200,7 +203,7 @@ TEST(LegalityShortcut, SkipsOnlyMovesThatCannotExposeTheKing) {
     for (const PerftCase& entry : perft_suite()) {
         for (unsigned seed = 1; seed <= 4; ++seed) {
             for (const Position& pos : random_line(entry.fen, seed, 60)) {
-                const Bitboard exposing = exposing_squares(pos, in_check(pos));
+                const Bitboard exposing = exposure(pos).exposing;
                 Move list[MAX_MOVES];
                 for (auto generate : {generate_captures, generate_quiet}) {
                     const Move* end = generate(pos, list);
