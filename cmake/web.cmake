@@ -6,6 +6,14 @@
 # quellark-bench-web.js is the bench for a worker.
 # The worker calls main itself (through ccall, which awaits an Asyncify main), so that it learns
 # the exit status of both builds alike.
+# Clang's default inlining leaves make_move, unmake_move and the piece generators out of line in
+# the search, which costs more in WebAssembly than natively (each call sets up a frame on the
+# shadow stack and V8 keeps fewer values in registers across it). A higher threshold takes them
+# in: 14% fewer instructions per node under node (749 to 644), no gain from going beyond 1000.
+foreach(library quellark_board quellark_search quellark_uci)
+    target_compile_options(${library} PRIVATE -mllvm -inline-threshold=1000)
+endforeach()
+
 set(web_common_link_options -sMODULARIZE=1 -sEXPORT_ES6=1 -sEXPORT_NAME=createQuellark -sENVIRONMENT=worker
     -sINVOKE_RUN=0 "-sEXPORTED_RUNTIME_METHODS=['ccall']")
 
@@ -14,9 +22,18 @@ target_link_libraries(quellark PRIVATE quellark_uci)
 target_link_options(quellark PRIVATE ${web_common_link_options})
 quellark_options(quellark)
 
-add_executable(quellark-fallback src/main.cpp src/uci/platform_web.cpp)
+# The fallback compiles the libraries' sources itself, without the wider inlining below: Asyncify
+# rewrites every function that can be on the stack at a yield, the search's own included, and the
+# more of the board's code is inlined into them, the more it rewrites (about 3% more instructions
+# per node under node than the default inlining, where the other builds save 14%).
+set(fallback_sources src/main.cpp src/uci/platform_web.cpp)
+foreach(library quellark_board quellark_search quellark_uci)
+    get_target_property(library_sources ${library} SOURCES)
+    list(APPEND fallback_sources ${library_sources})
+endforeach()
+add_executable(quellark-fallback ${fallback_sources})
+target_include_directories(quellark-fallback PRIVATE src)
 target_compile_definitions(quellark-fallback PRIVATE QUELLARK_WEB_ASYNCIFY)
-target_link_libraries(quellark-fallback PRIVATE quellark_uci)
 target_link_options(quellark-fallback PRIVATE ${web_common_link_options}
     -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=['web_read','web_yield']"
     # Asyncify instruments what can be on the stack when the program suspends: by default every
