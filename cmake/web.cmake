@@ -44,7 +44,10 @@ target_link_options(quellark-fallback PRIVATE ${web_common_link_options}
     -sASYNCIFY_IGNORE_INDIRECT=1 "-sASYNCIFY_ADD=['main','*think*','*search_node*','*quiesce*']"
     # A yield saves the locals of every frame of the search, the deepest line 64 plies and its
     # captures; the default 4 KB would overflow there.
-    -sASYNCIFY_STACK_SIZE=262144)
+    -sASYNCIFY_STACK_SIZE=262144
+    # Asyncify runs after binaryen's optimiser; a second round over its output takes about 1% of
+    # the instructions per node back.
+    -sBINARYEN_EXTRA_PASSES=-O3)
 quellark_options(quellark-fallback)
 
 target_sources(quellark-bench PRIVATE src/uci/platform_posix.cpp)
