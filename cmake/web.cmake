@@ -6,12 +6,17 @@
 # quellark-bench-web.js is the bench for a worker.
 # The worker calls main itself (through ccall, which awaits an Asyncify main), so that it learns
 # the exit status of both builds alike.
-# Clang's default inlining leaves make_move, unmake_move and the piece generators out of line in
-# the search, which costs more in WebAssembly than natively (each call sets up a frame on the
-# shadow stack and V8 keeps fewer values in registers across it). A higher threshold takes them
-# in: 14% fewer instructions per node under node (749 to 644), no gain from going beyond 1000.
-foreach(library quellark_board quellark_search quellark_uci)
-    target_compile_options(${library} PRIVATE -mllvm -inline-threshold=1000)
+
+# Clang's default inlining leaves make_move, unmake_move and the piece generators out of line,
+# which costs more in WebAssembly than natively (each call sets up a frame on the shadow stack, and
+# V8 keeps fewer values in registers across it). A higher threshold takes them in: 14% fewer
+# instructions per node under node (749 to 644), nothing more beyond 1000. The board's sources
+# take it in every build, the search and the command layer in all but the fallback (see there).
+set(web_inlining -mllvm -inline-threshold=1000)
+get_target_property(board_sources quellark_board SOURCES)
+set_source_files_properties(${board_sources} PROPERTIES COMPILE_OPTIONS "${web_inlining}")
+foreach(library quellark_search quellark_uci)
+    target_compile_options(${library} PRIVATE ${web_inlining})
 endforeach()
 
 set(web_common_link_options -sMODULARIZE=1 -sEXPORT_ES6=1 -sEXPORT_NAME=createQuellark -sENVIRONMENT=worker
@@ -22,10 +27,11 @@ target_link_libraries(quellark PRIVATE quellark_uci)
 target_link_options(quellark PRIVATE ${web_common_link_options})
 quellark_options(quellark)
 
-# The fallback compiles the libraries' sources itself, without the wider inlining below: Asyncify
-# rewrites every function that can be on the stack at a yield, the search's own included, and the
-# more of the board's code is inlined into them, the more it rewrites (about 3% more instructions
-# per node under node than the default inlining, where the other builds save 14%).
+# The fallback compiles the libraries' sources itself, so that its search keeps clang's default
+# inlining: Asyncify rewrites every function that can be on the stack at a yield, the search's
+# own, and the more code is inlined into them, the more it rewrites. Instructions per node of a
+# bench built like the fallback, under node: 894 with the search's inlining, 868 with the default,
+# 858 with the board's alone.
 set(fallback_sources src/main.cpp src/uci/platform_web.cpp)
 foreach(library quellark_board quellark_search quellark_uci)
     get_target_property(library_sources ${library} SOURCES)
