@@ -7,7 +7,8 @@
 // UCI: the same positions searched through UCI by the native engine and by the browser engine in
 // its two modes (shared ring, fallback): go infinite, stop after the info line of a given depth,
 // nodes per second from those lines (total nodes / total time); median of the pairwise ratios.
-// Trees that differ in node count stop the run.
+// Trees that differ in node count stop the run. With --old-wasm-dir, the wasm contestants of
+// that build tree run in the same pairs too, and each section adds the ratios new / old.
 //
 //   node bench/web.mjs --pairs 5 --cpu 3
 import { spawn, spawnSync } from 'node:child_process';
@@ -30,6 +31,7 @@ const { values: options } = parseArgs({
     'uci-depth': { type: 'string', default: '7' },
     'native-dir': { type: 'string', default: path.join(ROOT, 'build/release') },
     'wasm-dir': { type: 'string', default: DEFAULT_WASM_DIR },
+    'old-wasm-dir': { type: 'string' },
     'skip-bench': { type: 'boolean', default: false },
     'skip-uci': { type: 'boolean', default: false },
     help: { type: 'boolean', short: 'h', default: false },
@@ -38,7 +40,7 @@ const { values: options } = parseArgs({
 
 if (options.help) {
   console.log(`usage: node bench/web.mjs [--pairs N] [--cpu N] [--depth N] [--uci-depth N]
-       [--native-dir DIR] [--wasm-dir DIR] [--skip-bench] [--skip-uci]
+       [--native-dir DIR] [--wasm-dir DIR] [--old-wasm-dir DIR] [--skip-bench] [--skip-uci]
 defaults: 5 pairs on core 1, bench depth 7, UCI depth 7, build/release and build/wasm`);
   process.exit(0);
 }
@@ -166,24 +168,41 @@ async function compare(title, contestants, ratios) {
 const benchDepth = Number(options.depth);
 const uciDepth = Number(options['uci-depth']);
 const wasmDir = options['wasm-dir'];
-console.log(`core ${options.cpu}, ${pairs} pairs; native from ${options['native-dir']}, wasm from ${wasmDir}`);
+const oldWasmDir = options['old-wasm-dir'];
+console.log(`core ${options.cpu}, ${pairs} pairs; native from ${options['native-dir']}, wasm from ${wasmDir}` +
+  (oldWasmDir ? `, old wasm from ${oldWasmDir}` : ''));
 const browser = await BrowserBench.open({ wasmDir });
+const oldBrowser = oldWasmDir ? await BrowserBench.open({ wasmDir: oldWasmDir }) : null;
+
+// The native contestant first, then each wasm one of this build; with an old build, its wasm
+// contestants follow, and the ratios of every new one to its old one are added.
+function withOld(native, wasm, ratios) {
+  const contestants = [native, ...wasm(browser, wasmDir, '')];
+  if (!oldBrowser) return [contestants, ratios];
+  const count = contestants.length - 1;
+  const old = wasm(oldBrowser, oldWasmDir, 'old ');
+  return [[...contestants, ...old], [...ratios, ...old.map((_, index) => [index + 1, count + index + 1])]];
+}
+
 try {
   if (!options['skip-bench']) {
-    await compare(`Bench at depth ${benchDepth} (nodes/second of quellark-bench)`, [
+    await compare(`Bench at depth ${benchDepth} (nodes/second of quellark-bench)`, ...withOld(
       { name: 'native', measure: () => processBench('native bench', path.join(options['native-dir'], 'quellark-bench'), [String(benchDepth)]) },
-      { name: 'node', measure: () => processBench('node bench', process.execPath, ['--no-experimental-fetch', path.join(wasmDir, 'quellark-bench.js'), String(benchDepth)]) },
-      { name: 'chromium', measure: async () => benchSpeed('browser bench', await browser.bench(benchDepth)) },
-    ], [[1, 0], [2, 0], [2, 1]]);
+      (host, dir, prefix) => [
+        { name: `${prefix}node`, measure: () => processBench(`${prefix}node bench`, process.execPath, ['--no-experimental-fetch', path.join(dir, 'quellark-bench.js'), String(benchDepth)]) },
+        { name: `${prefix}chromium`, measure: async () => benchSpeed(`${prefix}browser bench`, await host.bench(benchDepth)) },
+      ],
+      [[1, 0], [2, 0], [2, 1]]));
   }
   if (!options['skip-uci']) {
     const fens = await benchPositions();
-    await compare(`UCI: ${fens.length} bench positions, go infinite, stop after depth ${uciDepth}`, [
+    await compare(`UCI: ${fens.length} bench positions, go infinite, stop after depth ${uciDepth}`, ...withOld(
       { name: 'native', measure: async () => totals(await nativeSearches(path.join(options['native-dir'], 'quellark'), fens, uciDepth)) },
-      { name: 'shared', measure: async () => totals(await browser.searches('shared', fens, uciDepth)) },
-      { name: 'fallback', measure: async () => totals(await browser.searches('fallback', fens, uciDepth)) },
-    ], [[1, 0], [2, 0], [2, 1]]);
+      (host, dir, prefix) => ['shared', 'fallback'].map((mode) =>
+        ({ name: `${prefix}${mode}`, measure: async () => totals(await host.searches(mode, fens, uciDepth)) })),
+      [[1, 0], [2, 0], [2, 1]]));
   }
 } finally {
   await browser.close();
+  await oldBrowser?.close();
 }

@@ -8,7 +8,7 @@ std::uint64_t perft(Position& pos, int depth) {
     if (depth == 0) return 1;
     Move moves[2 * MAX_MOVES];
     Move* end = generate_quiet(pos, generate_captures(pos, moves));
-    const Bitboard exposing = exposing_squares(pos, in_check(pos));
+    const Bitboard exposing = exposure(pos).exposing;
     std::uint64_t total = 0;
     for (Move* m = moves; m != end; ++m) {
         // At the last ply a move known to be legal is counted without being made.

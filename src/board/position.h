@@ -196,14 +196,27 @@ inline void unmake_move(Position& pos, Move move, const UndoRecord& undo) {
     pos.side == BLACK ? unmake_move<WHITE>(pos, move, undo) : unmake_move<BLACK>(pos, move, undo);
 }
 
+// The sliders of a colour on the empty-board lines through a square: rooks and queens on its rank
+// and file, bishops and queens on its diagonals.
+inline Bitboard line_sliders(const Position& pos, int colour, int square) {
+    const Bitboard queens = pos.type_bb[QUEEN];
+    return ((rook_rays[square] & (pos.type_bb[ROOK] | queens)) | (bishop_rays[square] & (pos.type_bb[BISHOP] | queens))) &
+           pos.colour_bb[colour];
+}
+
+// A slider on one of the square's empty-board lines attacks it when nothing stands between: one
+// table read per such slider, where most squares have none or one, instead of four line lookups.
 inline bool square_attacked(const Position& pos, int colour, int square) {
     const Bitboard attackers = pos.colour_bb[colour];
-    const Bitboard occ = pos.occupancy();
     if (pawn_attacks[colour ^ 1][square] & attackers & pos.type_bb[PAWN]) return true;
     if (knight_attacks[square] & attackers & pos.type_bb[KNIGHT]) return true;
-    if (bishop_attacks(square, occ) & attackers & (pos.type_bb[BISHOP] | pos.type_bb[QUEEN])) return true;
-    if (rook_attacks(square, occ) & attackers & (pos.type_bb[ROOK] | pos.type_bb[QUEEN])) return true;
-    return (king_attacks[square] & attackers & pos.type_bb[KING]) != 0;
+    if (king_attacks[square] & attackers & pos.type_bb[KING]) return true;
+    const Bitboard snipers = line_sliders(pos, colour, square);
+    if (!snipers) return false;
+    const Bitboard occ = pos.occupancy();
+    for (Bitboard set = snipers; set; set &= set - 1)
+        if (!(squares_between[square][lowest_square(set)] & occ)) return true;
+    return false;
 }
 
 template <int Us>
@@ -228,22 +241,13 @@ inline bool left_in_check(const Position& pos) {
 // Our pieces that are the only piece between our king and an enemy slider on its line.
 template <int Us>
 inline Bitboard pinned_pieces(const Position& pos) {
-    constexpr int them = Us ^ 1;
     const int king = pos.king_square[Us];
     const Bitboard occ = pos.occupancy();
-    const Bitboard queens = pos.type_bb[QUEEN];
     Bitboard pinned = 0;
-    // Rays from the king and from the slider back toward it meet exactly on the squares between.
-    for (Bitboard set = rook_rays[king] & pos.colour_bb[them] & (pos.type_bb[ROOK] | queens); set; set &= set - 1) {
-        const int s = lowest_square(set);
-        const Bitboard between = rook_attacks(king, square_bb(s)) & rook_attacks(s, square_bb(king)) & occ;
+    for_each_square(line_sliders(pos, Us ^ 1, king), [&](int s) {
+        const Bitboard between = squares_between[king][s] & occ;
         if (!(between & (between - 1))) pinned |= between;
-    }
-    for (Bitboard set = bishop_rays[king] & pos.colour_bb[them] & (pos.type_bb[BISHOP] | queens); set; set &= set - 1) {
-        const int s = lowest_square(set);
-        const Bitboard between = bishop_attacks(king, square_bb(s)) & bishop_attacks(s, square_bb(king)) & occ;
-        if (!(between & (between - 1))) pinned |= between;
-    }
+    });
     return pinned & pos.colour_bb[Us];
 }
 
@@ -251,17 +255,34 @@ inline Bitboard pinned_pieces(const Position& pos) {
     return pos.side == WHITE ? pinned_pieces<WHITE>(pos) : pinned_pieces<BLACK>(pos);
 }
 
-// The from-squares whose moves may leave the own king attacked: every square while in check,
-// otherwise the king's square and the pinned pieces. Any other move that does not capture en
-// passant can uncover no attack on the king, so left_in_check is known to be false after it.
-// `checked` is in_check of the position.
+// in_check of a node, and the from-squares whose moves may leave the own king attacked: every
+// square while in check, otherwise the king's square and the pinned pieces. Any other move that
+// does not capture en passant can uncover no attack on the king, so left_in_check is known to be
+// false after it. One pass over the enemy sliders on the king's lines gives both the checks along
+// a line (nothing between) and the pins (one own piece between).
+struct Exposure {
+    bool checked;
+    Bitboard exposing;
+};
+
 template <int Us>
-inline Bitboard exposing_squares(const Position& pos, bool checked) {
-    return checked ? ~Bitboard{0} : pinned_pieces<Us>(pos) | square_bb(pos.king_square[Us]);
+inline Exposure exposure(const Position& pos) {
+    const int king = pos.king_square[Us];
+    const Bitboard occ = pos.occupancy();
+    bool checked = ((pawn_attacks[Us][king] & pos.type_bb[PAWN]) | (knight_attacks[king] & pos.type_bb[KNIGHT]) |
+                    (king_attacks[king] & pos.type_bb[KING])) & pos.colour_bb[Us ^ 1];
+    Bitboard pinned = 0;
+    for_each_square(line_sliders(pos, Us ^ 1, king), [&](int s) {
+        const Bitboard between = squares_between[king][s] & occ;
+        if (!between) checked = true;
+        else if (!(between & (between - 1))) pinned |= between;
+    });
+    if (checked) return {true, ~Bitboard{0}};
+    return {false, (pinned & pos.colour_bb[Us]) | square_bb(king)};
 }
 
-inline Bitboard exposing_squares(const Position& pos, bool checked) {
-    return pos.side == WHITE ? exposing_squares<WHITE>(pos, checked) : exposing_squares<BLACK>(pos, checked);
+inline Exposure exposure(const Position& pos) {
+    return pos.side == WHITE ? exposure<WHITE>(pos) : exposure<BLACK>(pos);
 }
 
 inline bool needs_legality_test(Move move, Bitboard exposing) {

@@ -19,6 +19,7 @@ Bitboard knight_attacks[64];
 Bitboard king_attacks[64];
 Bitboard rook_rays[64];
 Bitboard bishop_rays[64];
+Bitboard squares_between[64][64];
 bool hardware_popcount;
 
 namespace {
@@ -117,6 +118,15 @@ void init_tables() {
     for (int s = 0; s < 64; ++s) {
         rook_rays[s] = rook_attacks(s, 0);
         bishop_rays[s] = bishop_attacks(s, 0);
+    }
+    // Rays from both ends, each stopped by the other end, meet exactly on the squares between.
+    for (int a = 0; a < 64; ++a) {
+        for (int b = 0; b < 64; ++b) {
+            if (rook_rays[a] & square_bb(b))
+                squares_between[a][b] = rook_attacks(a, square_bb(b)) & rook_attacks(b, square_bb(a));
+            else if (bishop_rays[a] & square_bb(b))
+                squares_between[a][b] = bishop_attacks(a, square_bb(b)) & bishop_attacks(b, square_bb(a));
+        }
     }
     build_pst();
     build_castle_mask();

@@ -32,6 +32,9 @@ extern Bitboard king_attacks[64];
 extern Bitboard rook_rays[64];
 extern Bitboard bishop_rays[64];
 
+// The squares strictly between two squares of one line; empty for squares on no common line.
+extern Bitboard squares_between[64][64];
+
 // Set by init_tables when the processor counts bits in one instruction.
 extern bool hardware_popcount;
 

@@ -46,6 +46,15 @@ inline void credit_history(const Position& pos, Move m, int depth) {
 template <int Us>
 int quiesce_captures(Position& pos, int best, int beta, Move* pv);
 
+// A quiescence child that fails high at its lazy stand-pat score returns beta having changed
+// nothing but the node count: when the move is known to be legal and its lazy score to reach the
+// child's beta, the child is counted without making the move.
+template <int Us>
+inline bool child_stands_pat(const Position& pos, const LazyTerms& terms, Move m, bool test, int child_beta) {
+    return !test && (move_type(m) == MT_NORMAL || move_type(m) == MT_PAWN_DOUBLE) &&
+           lazy_score_reaches_after<Us>(pos, terms, m, child_beta);
+}
+
 template <int Us>
 inline int quiesce_node(Position& pos, int alpha, int beta, Move* pv) {
     if (enter_node()) return 0;
@@ -65,10 +74,15 @@ int quiesce_captures(Position& pos, int best, int beta, Move* pv) {
 
     Move child[MAX_PV];
     UndoRecord undo;
-    const Bitboard exposing = exposing_squares<Us>(pos, in_check<Us>(pos));
+    const Bitboard exposing = exposure<Us>(pos).exposing;
+    const LazyTerms terms(pos);
     for (int i = 0; i < end; ++i) {
         const Move m = moves[i];
         const bool test = needs_legality_test(m, exposing);
+        if (child_stands_pat<Us>(pos, terms, m, test, -best)) {
+            if (enter_node()) return 0;
+            continue;  // the child's result is best
+        }
         make_move<Us>(pos, m, undo);
         if (test && left_in_check<Us>(pos)) {
             unmake_move<Us>(pos, m, undo);
@@ -109,8 +123,8 @@ int search_node(Position& pos, int ply, int alpha, int beta, int depth, Move* pv
     order_moves(moves, scores, end, [&pos](Move m) { return capture_score(pos, m); });
     int next = 0;
     int unscored_count = 0;
-    const bool checked = in_check<Us>(pos);
-    const Bitboard exposing = exposing_squares<Us>(pos, checked);
+    const auto [checked, exposing] = exposure<Us>(pos);
+    const LazyTerms terms(pos);
 
     while (true) {
         if (next == end) {
@@ -130,6 +144,11 @@ int search_node(Position& pos, int ply, int alpha, int beta, int depth, Move* pv
         }
         const Move m = list[next++];
         const bool test = needs_legality_test(m, exposing);
+        if (depth == 1 && child_stands_pat<Us>(pos, terms, m, test, -alpha)) {
+            if (enter_node()) return 0;
+            ++legal;  // the child's result is alpha
+            continue;
+        }
         make_move<Us>(pos, m, undo);
         if (test && left_in_check<Us>(pos)) {
             unmake_move<Us>(pos, m, undo);

@@ -173,12 +173,37 @@ TEST(PinnedPieces, MatchALineWalkAlongRandomGames) {
                 ASSERT_EQ(names_of(pinned_pieces(pos)), names_of(slow_pinned(pos))) << entry.fen << " seed " << seed;
 }
 
+// The one pass over the king's lines gives in_check, and the pinned pieces with the king's square
+// or, in check, every square.
+TEST(Exposure, AgreesWithInCheckAndPinsAlongRandomGames) {
+    const char* fixed[] = {
+        "4k3/8/8/8/8/8/8/4R1K1 b - -",    // check along the file
+        "4k3/8/8/1B6/8/8/8/4K3 b - -",    // along the diagonal
+        "4k3/4r3/8/8/8/8/4B3/4K3 w - -",  // a pin, no check
+        "4k3/8/3N4/8/8/8/8/4K3 b - -",    // a knight's check
+        "4k3/3P4/8/8/8/8/8/4K3 b - -",    // a pawn's
+        "4k3/8/8/8/8/8/3q4/4K3 w - -",    // a queen beside the king
+    };
+    auto check = [](const Position& pos, const std::string& where) {
+        const Exposure found = exposure(pos);
+        ASSERT_EQ(found.checked, in_check(pos)) << where;
+        const Bitboard expected =
+            in_check(pos) ? ~Bitboard{0} : pinned_pieces(pos) | square_bb(pos.king_square[pos.side]);
+        ASSERT_EQ(names_of(found.exposing), names_of(expected)) << where;
+    };
+    for (const char* fen : fixed) check(from_fen(fen), fen);
+    for (const PerftCase& entry : perft_suite())
+        for (unsigned seed = 1; seed <= 4; ++seed)
+            for (const Position& pos : random_line(entry.fen, seed, 60))
+                check(pos, std::string(entry.fen) + " seed " + std::to_string(seed));
+}
+
 // A move let through without the attack test must really be legal.
 TEST(LegalityShortcut, SkipsOnlyMovesThatCannotExposeTheKing) {
     for (const PerftCase& entry : perft_suite()) {
         for (unsigned seed = 1; seed <= 4; ++seed) {
             for (const Position& pos : random_line(entry.fen, seed, 60)) {
-                const Bitboard exposing = exposing_squares(pos, in_check(pos));
+                const Bitboard exposing = exposure(pos).exposing;
                 Move list[MAX_MOVES];
                 for (auto generate : {generate_captures, generate_quiet}) {
                     const Move* end = generate(pos, list);

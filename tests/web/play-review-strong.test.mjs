@@ -15,12 +15,13 @@ import { launchBrowser } from './browser.mjs';
 import { startServer } from '../../web/serve.mjs';
 import { writeServiceWorker } from '../../web/play/precache.mjs';
 import {
-  Chess, GAME_WAIT, SITE, WAIT, clickMove, data, openPage, screenshot, setField, startGame, text, uciLog, waitForData, test,
+  Chess, FIXTURES, GAME_WAIT, SITE, WAIT, clickMove, data, openPage, screenshot, setField, startGame, text, uciLog, waitForData, test,
 } from './play-fixtures/page.mjs';
 
 const SANS = 'e4 e5 Nf3 Nc6 Bc4 Nd4 Nxe5 Qg5 Nxf7 Qxg2 Rf1 Qxe4+ Be2 Nf3#'.split(' ');
 const FIXTURE = `[Event "Review"]\n[White "A"]\n[Black "B"]\n[Result "0-1"]\n\n${SANS.map((san, i) => (i % 2 ? san : `${i / 2 + 1}. ${san}`)).join(' ')} 0-1`;
-const QUELLARK_MARKS = ['Nd4?', 'Nxf7?', 'Rf1?', 'Be2??'];
+// 3... Nd4 is a book move of the Blackburne-Kostić Gambit, never marked.
+const QUELLARK_MARKS = ['Nxf7?', 'Rf1?', 'Be2??'];
 
 async function loadPgn(page, pgn) {
   await setField(page, '#pgn-input', pgn);
@@ -190,7 +191,7 @@ test('the strong reviewer: fetched from the site only when chosen, named in the 
 });
 
 let opened;
-before(async () => { opened = await openPage({ width: 1280, height: 900 }); });
+before(async () => { opened = await openPage({ width: 1280, height: 900, engineModule: `${FIXTURES}/wrapped-engine.js` }); });
 after(async () => { await opened?.close(); });
 
 test('the better move\'s arrow stands on the position it is played from, the one before the marked move', async () => {
@@ -203,8 +204,9 @@ test('the better move\'s arrow stands on the position it is played from, the one
   for (const [ply, arrows, words] of [
     [12, ['d1e2'], /^Qxe4\+: no mistake\. Evaluation [^ ]+\. Next, Be2 is a blunder: the arrow shows Qe2\.$/],
     [13, [], /^Be2: Blunder\. It allows a forced mate\. Qe2 was best\. Evaluation #-1\.$/],
-    [5, ['g8f6'], /^Bc4: no mistake\. Evaluation [^ ]+\. Next, Nd4 is a mistake: the arrow shows Nf6\.$/],
-    [6, [], /^Nd4: Mistake\. Nf6 was best\./],
+    [8, ['c4f7'], /^Qg5: no mistake\. Evaluation [^ ]+\. Next, Nxf7 is a mistake: the arrow shows Bxf7\+\.$/],
+    [9, [], /^Nxf7: Mistake\. Bxf7\+ was best\./],
+    [5, [], /^Bc4: a book move\. Evaluation [^ ]+\.$/],
   ]) {
     await goToPly(page, ply);
     const shown = await arrowMoves(page, arrows.length);
@@ -225,13 +227,25 @@ test('a review cut by a reload goes on from where it was, with the same figures'
   const { page, errors } = opened;
   await waitForData(page, { review: 'done' });
   const figures = await summary(page);
+  // The engine answers 5 of the review's searches and never starts the next, so that the reload
+  // cuts the review there whatever the machine's speed.
+  const searched = (await uciLog(page)).filter((line) => line.startsWith('> go')).length;
+  await page.evaluate((from) => { window.engineKnobs = { holdGoFrom: from }; }, searched + 6);
   await page.click('#review-start');
-  await page.waitForFunction(() => document.getElementById('review-progress').value >= 5, GAME_WAIT);
+  await page.waitForFunction(() => document.getElementById('review-progress').value === 5, GAME_WAIT);
+  // What the reloaded page says of the review, however soon it is done.
+  const { identifier } = await page.evaluateOnNewDocument(() => {
+    window.reviewNotes = [];
+    addEventListener('DOMContentLoaded', () => {
+      const note = document.getElementById('review-note');
+      new MutationObserver(() => window.reviewNotes.push(note.textContent)).observe(note, { childList: true, characterData: true, subtree: true });
+    });
+  });
   await page.reload();
-  await waitForData(page, { review: 'running' });
-  assert.match(await text(page, '#review-note'), /^Reviewing: \d+ of 15 positions$/);
   await waitForData(page, { review: 'done', engine: 'idle' }, GAME_WAIT);
-  assert.ok(await goCount(page) <= 14 - 5, `the positions done before the reload are not searched again (${await goCount(page)} searches)`);
+  await page.removeScriptToEvaluateOnNewDocument(identifier);
+  assert.ok((await page.evaluate(() => window.reviewNotes)).some((note) => /^Reviewing: \d+ of 15 positions$/.test(note)), 'the progress shows');
+  assert.equal(await goCount(page), 14 - 5, 'the positions done before the reload are not searched again');
   assert.deepEqual(await summary(page), figures);
   assert.deepEqual(await marks(page), QUELLARK_MARKS);
   assert.equal(await text(page, '#review-note'), '');

@@ -64,10 +64,10 @@ test('a loaded game reviewed: progress, graph, marks, arrow, words and figures, 
   await waitForData(page, { review: 'done', engine: 'idle' }, GAME_WAIT);
   assert.equal(await goCount(page) - searchesBefore, 14, 'one search a position, none for the mate');
 
-  assert.deepEqual(await marks(page), ['Nd4?', 'Nxf7?', 'Rf1?', 'Be2??']);
+  assert.deepEqual(await marks(page), ['Nxf7?', 'Rf1?', 'Be2??'], 'no mark on the book moves, 3... Nd4 among them');
   const figures = await summary(page);
   assert.deepEqual(figures.map((row) => row[0]), ['White', 'Black']);
-  assert.deepEqual(figures.map((row) => row.slice(2, 5)), [['0', '2', '1'], ['0', '1', '0']]);
+  assert.deepEqual(figures.map((row) => row.slice(2, 5)), [['0', '2', '1'], ['0', '0', '0']]);
 
   await clickGraph(page, 13);
   await waitForData(page, { viewPly: 13 });
@@ -80,10 +80,10 @@ test('a loaded game reviewed: progress, graph, marks, arrow, words and figures, 
   await screenshot(page, 'review');
   await page.$$eval('#moves button.move', (buttons) => buttons.find((b) => b.textContent.startsWith('Nd4')).click());
   await waitForData(page, { viewPly: 6 });
-  assert.match(await text(page, '#review-verdict'), /^Nd4: Mistake\. Nf6 was best\. Evaluation [+-]\d\.\d\d\.$/);
+  assert.match(await text(page, '#review-verdict'), /^Nd4: a book move\. Evaluation [+-]\d\.\d\d\.$/);
   await clickGraph(page, 3);
   await waitForData(page, { viewPly: 3 });
-  assert.match(await text(page, '#review-verdict'), /^Nf3: no mistake\./);
+  assert.match(await text(page, '#review-verdict'), /^Nf3: a book move\./);
   await arrows(page, 0);
 
   const pgn = await page.$eval('#pgn-output', (node) => node.value);
@@ -133,7 +133,7 @@ test('the engine\'s slower mode, on a page without isolation, gives the same rev
     await plain.click('#review-start');
     await waitForData(plain, { review: 'done', engine: 'idle' }, GAME_WAIT);
     assert.deepEqual(await summary(plain), figures);
-    assert.deepEqual(await marks(plain), ['Nd4?', 'Nxf7?', 'Rf1?', 'Be2??']);
+    assert.deepEqual(await marks(plain), ['Nxf7?', 'Rf1?', 'Be2??']);
   } finally {
     await plain.close();
     await server.close();
@@ -162,7 +162,7 @@ test('learning from White\'s mistakes: a wrong try, a right one, the answer show
   await waitForData(page, { learn: 'asking', viewPly: 12 });
   await page.click('#learn-stop');
   await waitForData(page, { learn: 'off' });
-  assert.deepEqual(await marks(page), ['Nd4?', 'Nxf7?', 'Rf1?', 'Be2??'], 'the game and its review as they were');
+  assert.deepEqual(await marks(page), ['Nxf7?', 'Rf1?', 'Be2??'], 'the game and its review as they were');
 });
 
 test('a review cancelled stops at once and leaves no review; the engine is free again', async () => {
@@ -192,7 +192,7 @@ test('a PGN with its own evaluations shows its graph and marks without a review'
   await loadPgn(page, `[Event "Elsewhere"]\n[Result "*"]\n\n${movetext} *`);
   await waitForData(page, { ply: 8, review: 'done' });
   assert.equal(await goCount(page), searches, 'no search');
-  assert.deepEqual(await marks(page), ['Nd4??', 'Nxd4??'], 'marks from the evaluations');
+  assert.deepEqual(await marks(page), ['Nxd4??'], 'marks from the evaluations, none on the book moves');
   assert.doesNotMatch(await text(page, '#moves'), /%eval|%clk/, 'the commands are not shown as words');
   await clickGraph(page, 7);
   await waitForData(page, { viewPly: 7 });
@@ -256,7 +256,7 @@ test('a game a chess site analysed, shown in one of its better lines, reviewed: 
   await page.click('#review-start');
   await waitForData(page, { review: 'done', engine: 'idle' }, GAME_WAIT);
   await waitForData(page, { viewPly: 5 });
-  assert.deepEqual(await marks(page), ['Nd4?', 'Nxf7?', 'Rf1?', 'Be2??'], 'the new review\'s marks alone');
+  assert.deepEqual(await marks(page), ['Nxf7?', 'Rf1?', 'Be2??'], 'the new review\'s marks alone, none on the book move 3... Nd4');
   const moves = await text(page, '#moves');
   assert.doesNotMatch(moves, /Ng5|→|Inaccuracy/, 'the site\'s line and verdict are gone');
   assert.match(moves, /I had seen the queen coming\./);

@@ -101,7 +101,7 @@ test('a review cut by closing its tab goes on in a tab opened on the game meanwh
     await page.close({ runBeforeUnload: true });
     await waitForData(other, { review: 'done', engine: 'idle' }, GAME_WAIT);
     assert.equal(await goCount(other), SANS.length - 5, 'the positions the closed tab had searched are not searched again');
-    assert.deepEqual(await marks(other), ['Nd4?', 'Nxf7?', 'Rf1?', 'Be2??']);
+    assert.deepEqual(await marks(other), ['Nxf7?', 'Rf1?', 'Be2??']);
     assert.deepEqual([...errors, ...otherErrors], []);
   } finally {
     await opened.close();

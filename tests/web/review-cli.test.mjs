@@ -10,7 +10,7 @@ import { fileURLToPath } from 'node:url';
 
 import { webRequire } from './browser.mjs';
 import { main, readArguments } from '../../web/review/cli/cli.js';
-import { gameCutter } from '../../web/review/cli/games.js';
+import { gameCutter } from '../../web/chess/pgn-games.js';
 import { startEngine } from '../../web/review/cli/process-engine.js';
 
 const { Chess } = webRequire('chess.js');

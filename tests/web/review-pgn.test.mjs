@@ -45,12 +45,14 @@ function fixture() {
   return { game, review, read: readPgn(pgn) };
 }
 
-test('the fixture\'s verdicts: three mistakes by White, then a mate let in', () => {
+test('the fixture\'s verdicts: Black\'s gambit is book, then two mistakes by White and a mate let in', () => {
   const { review } = fixture();
   const marked = review.moves.map((move, i) => move.judgment && `${i}:${move.judgment}`).filter(Boolean);
-  assert.deepEqual(marked, ['5:mistake', '8:mistake', '10:mistake', '12:blunder']);
+  // 3... Nd4 loses 1.35 pawns by the scores, but it is a named line (the Blackburne-Kostić Gambit).
+  assert.deepEqual(marked, ['8:mistake', '10:mistake', '12:blunder']);
+  assert.deepEqual(review.moves.map((move) => move.book), GAME_SANS.map((_, i) => i < 6));
   assert.equal(review.moves[12].reason, 'mate-allowed');
-  assert.deepEqual([review.sides.w.mistake, review.sides.w.blunder, review.sides.b.mistake], [2, 1, 1]);
+  assert.deepEqual([review.sides.w.mistake, review.sides.w.blunder, review.sides.b.mistake], [2, 1, 0]);
   assert.ok(review.sides.b.accuracy > review.sides.w.accuracy);
 });
 
@@ -66,7 +68,9 @@ test('the annotated game: evaluations, NAGs, words and better lines that a stric
   assert.match(headers.BlackACPL, /^\d+$/);
   const flat = pgn.replace(/\s+/g, ' ');
   assert.match(pgn, /^\{\[%eval 0\.29\]\} 1\. e4 \{\[%eval 0\.01\]\} 1\.\.\. e5 /m);
-  assert.match(flat, /3\.\.\. Nd4 \$2 \{\[%eval 1\.47\] Mistake\. Nf6 was best\.\} \(3\.\.\. Nf6 4\. Nc3 Nxe4\)/);
+  assert.match(flat, /3\.\.\. Nd4 \{\[%eval 1\.47\]\} 4\. Nxe5 /, 'the book move unmarked');
+  assert.match(flat, /5\. Nxf7 \$2 \{\[%eval -1\.55\] Mistake\. Bxf7\+ was best\.\} \(5\. Bxf7\+ Ke7 6\. Bd5\)/);
+  assert.deepEqual([headers.ECO, headers.Opening], ['C50', 'Italian Game: Blackburne-Kostić Gambit'], 'the opening named');
   assert.match(flat, /7\. Be2 \$4 \{\[%eval #-1\] Blunder\. It allows a forced mate\. Qe2 was best\.\}/);
   assert.match(flat, /2\.\.\. Nc6 \{\[%eval 0\.12\] \[%clk 0:04:58\] book\}/, 'the game\'s own comments stay');
   assert.match(pgn, /7\.\.\. Nf3# 0-1\n$/, 'no evaluation after the mate');
@@ -119,7 +123,9 @@ const marksOf = (review) => review.moves.map((move, i) => move.judgment && `${i}
 
 test('another tool\'s analysis is read as its review, the player\'s "Mistake." no mark of it', () => {
   const review = reviewFromPgn(readPgn(ANALYSED));
-  assert.deepEqual(marksOf(review), ['5:inaccuracy', '6:blunder', '12:blunder']);
+  // Its ?! on 3... Nd4 stays in the record, but a book move is no mark of the review's.
+  assert.deepEqual(marksOf(review), ['6:blunder', '12:blunder']);
+  assert.equal(review.moves[5].book, true);
   assert.equal(review.scores[6], 95);
   assert.equal(review.moves[5].best, 'Nf6');
 });
@@ -132,7 +138,7 @@ test('a new review replaces another tool\'s analysis and keeps the player\'s wor
   for (const gone of ['→', 'Inaccuracy', 'Checkmate is now unavoidable', 'Nxd4 was best', 'Ng5', 'O-O', '[%eval 0.95]', '?'])
     assert.ok(!movetext.includes(gone), `"${gone}" is gone`);
   assert.equal(flat.match(/\[%eval /g).length, 14, 'one evaluation a position, none after the mate');
-  assert.match(flat, /3\.\.\. Nd4 \$2 \{\[%eval 1\.47\] \[%clk 0:09:41\] Mistake\. Nf6 was best\.\} \(3\.\.\. Nf6 4\. Nc3 Nxe4\) 4\. Nxe5 \{\[%eval 1\.47\] \[%clk 0:09:30\]\} 4\.\.\. Qg5/);
+  assert.match(flat, /3\.\.\. Nd4 \{\[%eval 1\.47\] \[%clk 0:09:41\]\} 4\. Nxe5 \{\[%eval 1\.47\] \[%clk 0:09:30\]\} 4\.\.\. Qg5/, 'the book move unmarked');
   assert.match(flat, /5\. Nxf7 \$2 \{\[%eval -1\.55\] \[%clk 0:09:00\] greedy Mistake\. Bxf7\+ was best\.\}/);
   assert.match(flat, /6\. Rf1 \$2 \{\[%eval -6\.23\] \[%clk 0:08:40\] Mistake\. I saw it too late\. Mistake\. d3 was best\.\}/);
   assert.match(flat, /7\. Be2 \$4 \{\[%eval #-1\] \[%clk 0:08:10\] Blunder\. It allows a forced mate\. Qe2 was best\.\} \(7\. Qe2 Nxe2 8\. d3\) 7\.\.\. Nf3# \{\[%clk 0:08:05\]\} 0-1/);
@@ -144,7 +150,8 @@ test('marks with no words beside them, from a tool that writes none, are the too
   const marksOnly = ANALYSED.replace(/\{ \([^}]*\}/g, '').replace(/\(3\.\.\. Nf6[^)]*\)|\(4\. Nxd4[^)]*\)|\(7\. Qe2[^)]*\)/g, '');
   const flat = annotatedPgn(readPgn(marksOnly), review).replace(/\s+/g, ' ');
   assert.match(flat, /4\. Nxe5 \{\[%eval 1\.47\] \[%clk 0:09:30\]\} 4\.\.\. Qg5/, 'its ?? on a move the review leaves unmarked is gone');
-  assert.match(flat, /3\.\.\. Nd4 \$2 \{/);
+  assert.match(flat, /3\.\.\. Nd4 \{\[%eval 1\.47\] \[%clk 0:09:41\]\} 4\./, 'its ?! on a book move is gone, and no mark put');
+  assert.match(flat, /7\. Be2 \$4 \{\[%eval #-1\] \[%clk 0:08:10\] Blunder\./, 'its ?? where the review marks a blunder: one symbol');
 });
 
 // A famous old game with a club annotator's symbols and words and no evaluations, and scores

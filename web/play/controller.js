@@ -7,11 +7,14 @@ import { GameReview } from './reviewing.js';
 import { Learning } from './learning.js';
 import { reviewFromPgn } from '../review/annotate.js';
 import { Game } from './game.js';
+import { gameSeed, newGameId } from './opponent.js';
 import { playerName } from '../chess/levels.js';
 import { Line } from '../chess/line.js';
 import { pgnDate, writePgn } from '../chess/pgn.js';
 import { START_FEN } from '../chess/rules.js';
+import { openingTags } from '../chess/openings.js';
 import { byRules } from './endings.js';
+import { newId } from './games.js';
 
 export const ENGINE_NAME = 'Quellark 1.0';
 
@@ -30,6 +33,8 @@ export class Controller {
   engine = { state: 'starting', failure: null };
   showThinking = false;  // the engine's thinking shown during a game
   welcome = false;       // a first visit, until the person starts a game or sets up a position
+  gameId = null;         // the record's id in the list of games (archive.js)
+  whenStored = async () => {};  // resolves once the record as it is now is on disk
 
   // `board`: the board view; `redraw()`: draws the page at the next frame; `tick()`: draws the
   // clocks; `thinking`: { clear(), info(line, fen) } of the engine panel; `sound(kind)`: plays
@@ -132,6 +137,7 @@ export class Controller {
     this.reviewer.cancel();
     if (this.learning.active) this.learning.stop();
     this.line = this.analysis.line = line;
+    this.gameId = newId();
     line.onChange = () => this.onRecordChange();
     this.onRecordChange();
   }
@@ -169,19 +175,20 @@ export class Controller {
     return null;
   }
 
-  // `level`: one of levels.js's LEVELS; the engine's name in the PGN says which.
-  newGame({ fen = START_FEN, humanColor, timeControl, level }) {
+  // `level`: one of levels.js's LEVELS; the engine's name in the PGN says which. `book`: the
+  // engine opens from the book (openings.js), else with its own moves.
+  newGame({ fen = START_FEN, humanColor, timeControl, level, book = true }) {
     const engine = playerName(ENGINE_NAME, level);
     const headers = {
       Event: 'Casual game against Quellark', Site: '?', Date: pgnDate(new Date()), Round: '?',
-      White: humanColor === 'w' ? 'You' : engine, Black: humanColor === 'b' ? 'You' : engine,
+      White: humanColor === 'w' ? 'You' : engine, Black: humanColor === 'b' ? 'You' : engine, GameId: newGameId(),
     };
-    return this.begin({ line: new Line(fen), headers, humanColor, timeControl, level }, (game) => game.start());
+    return this.begin({ line: new Line(fen), headers, humanColor, timeControl, level, book }, (game) => game.start());
   }
 
   // A game against the engine on `line`, started by `go(game)` (its start() or resume()). The
   // game is built whole at once; only the engine's turn waits for the engine.
-  begin({ line, headers, humanColor, timeControl, level }, go) {
+  begin({ line, headers, humanColor, timeControl, level, book }, go) {
     this.game?.dispose();
     this.game = null;
     this.gameCount++;
@@ -206,14 +213,19 @@ export class Controller {
       onTick: this.tick, panel: this.thinking, showThinking: () => this.showThinking,
       takeSeat: async (turn) => {
         const seat = await this.seat.take(turn);
+        // The person's move is on disk before the engine is asked for its reply.
+        await this.whenStored();
         this.onSeated();
         return seat;
       },
+      book, seed: gameSeed(headers),
     });
     let lastPly = line.lastOf(line.root).ply;
     let ended = false;
     this.game = game;
     this.setLine(line);
+    // A game against the engine is listed under its own GameId.
+    this.gameId = headers.GameId ?? this.gameId;
     this.thinking.clear();
     this.jump(line.lastOf(line.root));
     go(game);
@@ -241,13 +253,16 @@ export class Controller {
 
   get result() { return this.outcome?.result ?? '*'; }
 
-  pgn() {
+  // The tags of the PGN written: the record's own and the game's clock and end.
+  get pgnHeaders() {
     const tc = this.game?.timeControl;
-    const headers = {
+    return {
       ...this.headers,
       TimeControl: tc ? `${tc.baseMs / 1000}+${tc.incrementMs / 1000}` : this.headers.TimeControl ?? '-',
       Termination: this.outcome?.termination || (this.game ? 'unterminated' : this.headers.Termination ?? 'unterminated'),
+      ...openingTags(this.headers, [this.line.root, ...this.line.mainline()].map((node) => node.fen)),
     };
-    return writePgn(this.line, headers, this.result);
   }
+
+  pgn() { return writePgn(this.line, this.pgnHeaders, this.result); }
 }

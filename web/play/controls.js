@@ -37,7 +37,7 @@ export function wireControls({ ctrl, sounds, saveSettings }) {
     const { game } = ctrl;
     if (game?.phase !== 'over') return;
     clearMessage();
-    ctrl.newGame({ fen: game.line.startFen, humanColor: OTHER[game.humanColor], timeControl: game.timeControl, level: game.level });
+    ctrl.newGame({ fen: game.line.startFen, humanColor: OTHER[game.humanColor], timeControl: game.timeControl, level: game.level, book: game.book });
   });
 
   // A position or a game set up from its field: a problem is said next to it and changes nothing.

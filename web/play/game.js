@@ -27,11 +27,13 @@ export class Game {
   // { clear(), info(line, fen) } shows the engine's search.
   // `level`: one of levels.js's LEVELS; `showThinking()`: the person's choice for the levels
   // below full strength; `takeSeat(turn)`: resolves with engine-seat.js's seat for an engine turn.
+  // `book`: the engine plays the opening book's moves while the game stands on a named line;
+  // `seed`: the game's seed for the engine's random choices (opponent.js gameSeed), or null.
   constructor({
     line, humanColor, timeControl, level, driver, onMove, onChange, onTick, panel, showThinking,
-    takeSeat = async () => ({ onYield: null, release() {} }),
+    takeSeat = async () => ({ onYield: null, release() {} }), book = false, seed = null,
   }) {
-    Object.assign(this, { line, humanColor, timeControl, level, driver, onMove, onChange, panel, showThinking });
+    Object.assign(this, { line, humanColor, timeControl, level, driver, onMove, onChange, panel, showThinking, book, seed });
     this.#shown = new ThinkingShown(panel);
     this.seats = new TurnSeats(takeSeat);
     this.engineColor = OTHER[humanColor];
@@ -140,6 +142,7 @@ export class Game {
       driver: this.driver, level: this.level, fen: this.line.startFen, firstMove: !this.hasMoved(this.engineColor),
       moves: this.line.pathTo(before).map((node) => node.uci), before: before.fen,
       clock: () => ({ wtime: this.clock.timeLeft('w'), btime: this.clock.timeLeft('b'), winc: this.clock.incrementMs, binc: this.clock.incrementMs }),
+      book: this.book, seed: this.seed,
       // The engine's clock starts as its go is sent, with the times of that moment.
       onGo: () => this.#startClock(this.engineColor),
       onInfo: (text) => {

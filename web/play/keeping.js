@@ -6,20 +6,25 @@ import { restore } from './loading.js';
 import { snapshot } from './saved-game.js';
 
 // `store`: store.js's; `showNote(text, detail)`: a note to the person; `onFollow()`: another
-// tab's game took the board (a question asked about this tab's game is void).
-export function keepGame({ ctrl, store, showNote, onFollow }) {
+// tab's game took the board (a question asked about this tab's game is void); `onKept(record)`:
+// a new record of this tab's game, with its stamp, for the list of games. Returns { flush() },
+// which writes a change still queued at once, and { keepNow() }, which writes the game as it is.
+export function keepGame({ ctrl, store, showNote, onFollow, onKept = () => {} }) {
   let queued = false;
   const keep = (live = false) => {
-    const { newer } = store.saveGame(snapshot(ctrl, { live }));
+    const { newer, record } = store.saveGame(snapshot(ctrl, { live }));
     if (newer) follow(newer);
+    else if (record) onKept(record);
+  };
+  const flush = () => {
+    if (!queued) return;
+    queued = false;
+    keep();
   };
   ctrl.onRecordChange = () => {
     if (queued) return;
     queued = true;
-    queueMicrotask(() => {
-      queued = false;
-      keep();
-    });
+    queueMicrotask(flush);
   };
 
   // Another tab changed the game: this one shows it as it is there. The same game with only its
@@ -47,6 +52,7 @@ export function keepGame({ ctrl, store, showNote, onFollow }) {
   });
   // The clocks as they stand when the page goes away, if one runs.
   window.addEventListener('pagehide', () => keep(true));
+  return { flush, keepNow: () => keep() };
 }
 
 // Which game is on the board, and its moves so far.
@@ -56,13 +62,13 @@ const gameOf = ({ game, line, headers }) => ({
 });
 
 // The game the store kept, on the board: { problem, aside, asideProblem, text } when it could
-// not be read (then nothing is on the board), { restored: true } when it is there, or {} when
-// the store has none.
+// not be read (then nothing is on the board), { restored: true, record } when it is there, or {}
+// when the store has none.
 export function openKept(ctrl, store) {
   const stored = store.loadGame();
   if (!stored.value) return stored;
   const problem = restore(ctrl, stored.value);
-  if (!problem) return { restored: true };
+  if (!problem) return { restored: true, record: stored.value };
   const kept = store.setGameAside(stored.text);
   return { problem, aside: kept.aside, asideProblem: kept.problem, text: stored.text };
 }

@@ -35,10 +35,16 @@ export const loadPgn = (ctrl, text) => load(preparePgn(ctrl, text));
 
 // A game or line that saved-game.js's snapshot() kept: the problem in a player's words, or null.
 // Nothing changes unless all of it agrees.
+// The record keeps its id in the list of games.
 export function restore(ctrl, saved) {
-  if (!saved.game) return loadPgn(ctrl, saved.pgn);
+  if (!saved.game) {
+    const problem = loadPgn(ctrl, saved.pgn);
+    if (!problem && saved.id) ctrl.gameId = saved.id;
+    return problem;
+  }
   const read = readSaved(saved);
   if (read.problem) return read.problem;
   ctrl.begin(read.game, (game) => game.resume(read.resume));
+  if (saved.id) ctrl.gameId = saved.id;
   return null;
 }

@@ -15,6 +15,9 @@ import { createEngineSeat } from './engine-seat.js';
 import { wireControls } from './controls.js';
 import { wireNavigation } from './navigation.js';
 import { keepGame, openKept } from './keeping.js';
+import { archiveGames, takeNewer } from './archiving.js';
+import { setUpGames } from './games-panel.js';
+import { restore } from './loading.js';
 
 let frame = 0;
 const redraw = () => {
@@ -95,7 +98,28 @@ if (settings.value) applySettings(settings.value);
 sounds.setMuted(!$('sound-toggle').checked);
 ctrl.showThinking = $('show-thinking').checked;
 const kept = openKept(ctrl, store);
-keepGame({ ctrl, store, showNote: (text, detail) => showMessage(text, { kind: 'note', detail }), onFollow: () => confirm.close() });
+const games = setUpGames({
+  currentId: () => ctrl.gameId,
+  open: (entry) => {
+    const problem = restore(ctrl, entry);
+    if (!problem) ctrl.welcome = false;
+    return problem;
+  },
+});
+const archiving = archiveGames({ ctrl, onChange: () => games.refresh() });
+const keeper = keepGame({
+  ctrl, store, showNote: (text, detail) => showMessage(text, { kind: 'note', detail }), onFollow: () => confirm.close(), onKept: archiving.add,
+});
+ctrl.whenStored = () => {
+  keeper.flush();
+  return archiving.stored();
+};
+const opened = { line: ctrl.line, version: ctrl.line.version };
+archiving.opening.then(async (archive) => {
+  games.setArchive(archive);
+  const untouched = () => ctrl.line === opened.line && ctrl.line.version === opened.version;
+  if (archive && await takeNewer({ ctrl, archive, kept: kept.record, untouched, keepNow: keeper.keepNow })) redraw();
+});
 const notes = [];
 if (kept.problem) {
   notes.push(kept.aside

@@ -1,9 +1,10 @@
 // The game as the store keeps it: { pgn, game }, with game null for a line that is no game
-// against the engine, else { humanColor, timeControl: { baseMs, incrementMs }, level, remaining:
-// { w, b }, outcome, times: the clocks after the root and each move of the main line }. Made
-// from the controller by snapshot(), checked field by field by gameProblem() as it is read, and
-// read back whole by readSaved(), which takes it only when its moves, result and outcome agree.
-// No DOM, no storage.
+// against the engine, else { humanColor, timeControl: { baseMs, incrementMs }, level, book (the
+// engine opens from the book; a game kept before that choice was made has none, and opens from
+// it), remaining: { w, b }, outcome, times: the clocks after the root and each move of the main
+// line }. Made from the controller by snapshot(), checked field by field by gameProblem() as it
+// is read, and read back whole by readSaved(), which takes it only when its moves, result and
+// outcome agree. No DOM, no storage.
 import { levelById } from '../chess/levels.js';
 import { RESULTS, readPgn } from '../chess/pgn.js';
 
@@ -28,6 +29,7 @@ export function gameProblem(record) {
   }
   if (!isTimes(game.remaining)) return 'its clock times are not times';
   if (!Number.isInteger(game.level)) return 'its level is not a number';
+  if (game.book !== undefined && typeof game.book !== 'boolean') return 'its choice of openings is not true or false';
   const { outcome } = game;
   if (outcome !== null) {
     if (!outcome || !RESULTS.includes(outcome.result) || ![outcome.reason, outcome.text, outcome.termination].every(isText)) {
@@ -48,9 +50,10 @@ export function gameProblem(record) {
 export function snapshot(ctrl, { live = false } = {}) {
   const { game } = ctrl;
   return {
+    id: ctrl.gameId,
     pgn: ctrl.pgn(),
     game: game && {
-      humanColor: game.humanColor, timeControl: game.timeControl, level: game.level.id,
+      humanColor: game.humanColor, timeControl: game.timeControl, level: game.level.id, book: game.book,
       remaining: live ? { w: game.clock.timeLeft('w'), b: game.clock.timeLeft('b') } : { ...game.clock.remaining },
       outcome: game.outcome,
       times: [ctrl.line.root, ...ctrl.line.mainline()].map((node) => node.times ?? null),
@@ -58,7 +61,7 @@ export function snapshot(ctrl, { live = false } = {}) {
   };
 }
 
-// A saved game against the engine, as { game: { line, headers, humanColor, timeControl, level },
+// A saved game against the engine, as { game: { line, headers, humanColor, timeControl, level, book },
 // resume: { remaining, outcome, times } }, or { problem } in a player's words.
 export function readSaved(saved) {
   let read;
@@ -76,5 +79,8 @@ export function readSaved(saved) {
       : read.result !== (outcome?.result ?? '*') ? `its result ${read.result} is not the ${outcome?.result ?? '*'} of its outcome`
         : null;
   if (problem) return { problem };
-  return { game: { line: read.line, headers: ownHeaders(read.headers), humanColor, timeControl, level }, resume: { remaining, outcome, times } };
+  // The page names a game's opening from its moves as the game goes on.
+  const { ECO, Opening, ...headers } = ownHeaders(read.headers);
+  const book = saved.game.book !== false;
+  return { game: { line: read.line, headers, humanColor, timeControl, level, book }, resume: { remaining, outcome, times } };
 }

@@ -96,7 +96,8 @@ export function createStore(storage = pageStorage(), { now = Date.now } = {}) {
 
     // Writes `saved` ({ pgn, game }) when it holds something new against this tab's own record,
     // unless another tab has written a newer game since: that record is then returned as
-    // { newer }, for this tab to follow. { written } says whether anything was written.
+    // { newer }, for this tab to follow. { written } says whether anything was written, and
+    // { record } is the new record with its stamp, written or not (storage full).
     saveGame(saved) {
       const stored = storedGame();
       if (stored && stampOf(stored) > mine.stamp) {
@@ -110,7 +111,7 @@ export function createStore(storage = pageStorage(), { now = Date.now } = {}) {
       const record = { format: FORMAT, stamp, ...saved };
       mine = { stamp, content };
       written = JSON.stringify(record);
-      return { written: writeText(GAME_KEY, written) };
+      return { written: writeText(GAME_KEY, written), record };
     },
 
     // The game another tab wrote since this one last wrote or took its own, or null.

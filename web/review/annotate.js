@@ -6,6 +6,7 @@ import { NAG_SYMBOLS, writePgn } from '../chess/pgn.js';
 import { moveFromUci } from '../chess/uci.js';
 import { KINDS, judgeGame } from './review.js';
 import { NAGS, WORDS, clearAnalysis, toolVerdicts } from './verdicts.js';
+import { openingTags } from '../chess/openings.js';
 
 export { NAGS };
 const REASONS = { 'mate-missed': 'It misses a forced mate.', 'mate-allowed': 'It allows a forced mate.' };
@@ -56,10 +57,11 @@ export function reviewTags(review) {
 }
 
 // The game `read` ({ line, headers, result } as readPgn gives it) with `review` written in, as
-// PGN.
+// PGN, with its opening named unless it names it itself.
 export function annotatedPgn({ line, headers, result }, review) {
   writeReview(line, review);
-  return `${writePgn(line, { ...headers, ...reviewTags(review) }, result)}\n`;
+  const opening = openingTags(headers, [line.root, ...line.mainline()].map((node) => node.fen));
+  return `${writePgn(line, { ...headers, ...opening, ...reviewTags(review) }, result)}\n`;
 }
 
 const NAG_KINDS = new Map(KINDS.map((kind) => [NAGS[kind], kind]));

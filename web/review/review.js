@@ -9,6 +9,7 @@ import { Chess } from 'chess.js';
 
 import { parseInfo, pvToSan } from '../chess/uci.js';
 import { MATE, judgeMove, sideAccuracy, volatilityWeights, whiteWinPercent } from '../chess/chances.js';
+import { bookPlies } from '../chess/openings.js';
 
 // Each position's search ends with the first iteration of at least this many nodes, or at the
 // engine's last depth (a mate found in a small tree can reach it first).
@@ -124,7 +125,8 @@ export const KINDS = ['inaccuracy', 'mistake', 'blunder'];
 
 // The review from each position's { score, pv } (pv may be empty when only the scores are known,
 // as in a PGN with evaluations): { scores, moves, sides }. scores: White's side, one a position;
-// moves: one a move, { san, uci, color, judgment, reason, loss, accuracy, cpLoss, best, line };
+// moves: one a move, { san, uci, color, book, judgment, reason, loss, accuracy, cpLoss, best, line };
+// book: the move and all before it stay in named opening lines; a book move is never marked;
 // best: the engine's move in SAN where it is another than the one played; line: its line in SAN
 // (lineUci in UCI).
 // `marks`, where given, are the verdicts (a judgment or null) to take instead of the scores'.
@@ -132,6 +134,7 @@ export function judgeGame({ startFen, moves }, evaluations, marks = null) {
   const positions = replay(startFen, moves);
   if (evaluations.length !== positions.length) throw new Error(`${positions.length} positions but ${evaluations.length} scores`);
   const scores = positions.map((position, index) => (position.legal ? evaluations[index].score : endScore(position)));
+  const book = bookPlies(positions.map((position) => position.fen));
   const judged = positions.slice(0, -1).map((position, index) => {
     const pv = evaluations[index].pv ?? [];
     const engineMove = pv[0] ?? null;
@@ -140,10 +143,11 @@ export function judgeGame({ startFen, moves }, evaluations, marks = null) {
       forced: position.legal === 1, best: engineMove === position.uci,
     });
     if (marks) verdict.judgment = marks[index];
+    if (index < book) verdict.judgment = null;
     if (!verdict.judgment) verdict.reason = null;
     const line = engineMove && engineMove !== position.uci ? pvToSan(position.fen, pv.slice(0, LINE_PLIES)) : [];
     return {
-      san: position.san, uci: position.uci, color: position.turn, ...verdict,
+      san: position.san, uci: position.uci, color: position.turn, book: index < book, ...verdict,
       best: line[0] ?? null, line, lineUci: pv.slice(0, line.length),
     };
   });

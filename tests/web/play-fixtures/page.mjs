@@ -62,10 +62,12 @@ async function changedSite({ blocked, engineModule }) {
 // for (null: none); `browserArgs` are further Chromium switches, for which the page gets a
 // browser of its own; `firstVisit`: 'start' presses Start on the first visit's choice of game, as
 // a person would to play with the form's defaults (White, 5+3, full strength), 'keep' leaves it.
+// `book`: the openings chosen under New game before Start; the tests play the engine's own, which
+// it thinks about from its first move, unless they are about the book's (true).
 // `browser` in the result is the page's context: its newPage() opens another tab beside it.
 export async function openPage({
   isolation = true, width = 1280, height = 900, blocked = null, engineModule = null, knobs = null,
-  init = null, ready = undefined, browserArgs = [], firstVisit = 'start',
+  init = null, ready = undefined, browserArgs = [], firstVisit = 'start', book = false,
 } = {}) {
   await access(path.join(SITE, 'index.html')).catch(() => {
     throw new Error(`${SITE}/index.html is missing: build the site with scripts/build-web`);
@@ -99,7 +101,10 @@ export async function openPage({
     await page.goto(server.url);
     if (firstVisit === 'start') {
       await page.waitForFunction(() => document.body.dataset.welcome !== undefined, WAIT);
-      if ((await data(page)).welcome === 'true') await page.click('#new-game');
+      if ((await data(page)).welcome === 'true') {
+        await page.select('#book-select', book ? 'book' : 'own');
+        await page.click('#new-game');
+      }
     }
     const selector = ready === undefined ? (blocked ? 'body[data-engine="error"]' : 'body[data-engine="idle"]') : ready;
     if (selector) await page.waitForSelector(selector, WAIT);
@@ -190,8 +195,10 @@ export async function setField(page, selector, value) {
   await page.type(selector, value);
 }
 
-export async function startGame(page, { color = 'w', clock = '5+3', minutes, increment, from = 'initial' } = {}) {
+// `book`: the openings, as openPage's.
+export async function startGame(page, { color = 'w', clock = '5+3', minutes, increment, from = 'initial', book = false } = {}) {
   await page.select('#color-select', color);
+  await page.select('#book-select', book ? 'book' : 'own');
   await page.select('#clock-select', clock);
   if (clock === 'custom') {
     await setField(page, '#custom-minutes', String(minutes));

@@ -5,7 +5,7 @@ import { START_FEN } from '../../chess/rules.js';
 import { readTimeControl } from '../words.js';
 import { $ } from './panels.js';
 
-const FIELDS = ['color-select', 'clock-select', 'custom-minutes', 'custom-increment', 'level-select', 'start-select'];
+const FIELDS = ['color-select', 'clock-select', 'custom-minutes', 'custom-increment', 'level-select', 'start-select', 'book-select'];
 
 export const chosenLevel = () => levelById($('level-select').value) ?? levelById(FULL_STRENGTH);
 
@@ -33,7 +33,7 @@ export function readForm(fen, { opening = false } = {}) {
   const choice = $('color-select').value;
   const humanColor = choice === 'random' ? (Math.random() < 0.5 ? 'w' : 'b') : choice;
   const from = opening || $('start-select').value !== 'board' ? START_FEN : fen;
-  return { fen: from, humanColor, timeControl: clock, level: chosenLevel() };
+  return { fen: from, humanColor, timeControl: clock, level: chosenLevel(), book: $('book-select').value !== 'own' };
 }
 
 export function formSettings(orientation) {

@@ -2,6 +2,7 @@
 import { COLOR_NAME } from '../../chess/rules.js';
 import { $, clearMessage, drawClocks, drawMaterial, drawMoves, drawThinkingFor, markCurrent } from './panels.js';
 import { drawReview, markMoves, reviewShapes } from './review.js';
+import { drawOpening } from './opening.js';
 
 const moveButtons = new Map();  // button -> node, for the clicks on the move list
 export const nodeOfButton = (button) => moveButtons.get(button);
@@ -67,6 +68,7 @@ export function drawPage(ctrl) {
     $('pgn-output').value = ctrl.pgn();
   }
   markCurrent(moveButtons, cursor);
+  drawOpening(ctrl);
   drawClocks(game?.clock ?? null);
   const last = line.lastOf(cursor);
   Object.assign(document.body.dataset, {

@@ -137,16 +137,22 @@ export function drawReview(ctrl) {
   const next = nextMove(ctrl);
   const arrow = next?.judgment && next.best && !ctrl.learning.active ? ` Next, ${next.san} is ${ARTICLE[next.judgment]}: the arrow shows ${next.best}.` : '';
   verdict.textContent = (!move ? 'Click the graph or a move to see its verdict.'
-    : `${move.san}: ${verdictText(move) || 'no mistake.'} ${evaluation}`) + arrow;
+    : `${move.san}: ${move.book ? 'a book move.' : verdictText(move) || 'no mistake.'} ${evaluation}`) + arrow;
 }
 
 // The review's marks on the moves of the list (`buttons`: button -> node) whose record carries
-// no move symbol, as for a PGN that brought evaluations without marks.
+// no move symbol, as for a PGN that brought evaluations without marks; book moves are shown as
+// such.
 export function markMoves(ctrl, buttons) {
   const { review, line } = ctrl;
   if (!review) return;
   for (const [button, node] of buttons) {
-    const judgment = line.isMainline(node) ? review.moves[node.ply - line.root.ply - 1]?.judgment : null;
+    const move = line.isMainline(node) ? review.moves[node.ply - line.root.ply - 1] : null;
+    if (move?.book) {
+      button.classList.add('book');
+      button.title = 'Book move: still in a named opening line';
+    }
+    const judgment = move?.judgment;
     if (judgment && !hasMoveSymbol(node)) button.append(element('span', 'nag', NAG_SYMBOLS[NAGS[judgment]]));
   }
 }

@@ -5,64 +5,18 @@
 // Latin-1 (ISO 8859-1, the encoding of old PGN files), which the caller is told of.
 import { createReadStream } from 'node:fs';
 
-import { RESULTS } from '../../chess/pgn.js';
+import { gameCutter } from '../../chess/pgn-games.js';
+import { decodePgn } from '../../chess/pgn-text.js';
 
-const UTF8 = new TextDecoder('utf-8', { fatal: true });
 // Bytes that no text file holds: control characters other than tab, the line ends and form feed.
 const BINARY = /[\x00-\x08\x0e-\x1f\x7f]/;
 // The most bytes a game may have: far more than the most moves that a PGN is read with.
 const MAX_GAME = 16 << 20;
-// A row whose moves end with a result.
-const ENDS = new RegExp(String.raw`(?:^|[\s})])(?:${RESULTS.map((result) => result.replace(/[/*]/g, '\\$&')).join('|')})\s*$`);
-
-// Cuts rows into games, one row at a time. `add(row)` takes a row's bytes as Latin-1 text (one
-// character a byte) and returns the game that the row ended, if it did; `end()` the last game.
-// A game is { line (the row it starts on), rows, size (its bytes so far) }. A game begins at a
-// tag row after moves, or at any row after a result that ends a row (games without tags).
-export function gameCutter() {
-  let current = null;
-  let inComment = false;
-  let moves = false;
-  let over = false;
-  let number = 0;
-  return {
-    add(row) {
-      number++;
-      let done = null;
-      const starts = !inComment && /^\s*\[/.test(row);
-      if ((starts && (!current || moves)) || (row.trim() && (!current || (over && !starts)))) {
-        done = current;
-        current = { line: number, rows: [], size: 0 };
-        moves = over = false;
-      }
-      current?.rows.push(row);
-      if (current) current.size += row.length + 1;
-      let at = 0;
-      for (; at < row.length; at++) {
-        const c = row[at];
-        if (inComment) {
-          if (c === '}') inComment = false;
-        } else if (c === '{') inComment = true;
-        else if (c === ';') break;
-        else if (!starts && !/\s/.test(c)) moves = true;
-      }
-      if (!starts && !inComment && ENDS.test(row.slice(0, at))) over = true;
-      return done;
-    },
-    end() {
-      return current;
-    },
-  };
-}
 
 // A game's text from its rows (Latin-1 text, one character a byte), and whether it was not UTF-8.
 function decode(rows) {
-  const bytes = Buffer.from(rows.join('\n'), 'latin1');
-  try {
-    return { text: UTF8.decode(bytes).trim(), latin1: false };
-  } catch {
-    return { text: bytes.toString('latin1').trim(), latin1: true };
-  }
+  const { text, latin1 } = decodePgn(Buffer.from(rows.join('\n'), 'latin1'));
+  return { text: text.trim(), latin1 };
 }
 
 // The file's rows as Latin-1 text, one character a byte, each with the bytes read once it ends.
