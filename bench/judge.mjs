@@ -11,6 +11,7 @@
 //
 //   node bench/judge.mjs [--games bench/judge/games.pgn] [--reviewer 'COMMAND [ARGS]@NODES' ...]
 //                        [--judge '/usr/games/stockfish@1000000'] [--jobs 6] [--cache build/judge-cache]
+//                        [--all-marks]   (Quellark's review with every kind of mark, as before its own rules)
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
@@ -18,7 +19,7 @@ import { parseArgs } from 'node:util';
 import { readPgn } from '../web/chess/pgn.js';
 import { splitGames } from '../web/review/cli/games.js';
 import { judgeMove, MATE } from '../web/chess/chances.js';
-import { REVIEW_NODES, judgeGame, replay } from '../web/review/review.js';
+import { KINDS, QUELLARK_MARKS, REVIEW_NODES, judgeGame, replay } from '../web/review/review.js';
 import { reviewer as openReviewer, searchAll } from './judge/engines.mjs';
 import { MARKS, SYMBOLS, byBand } from './judge/figures.mjs';
 
@@ -30,6 +31,7 @@ const { values: options } = parseArgs({
     judge: { type: 'string', default: '/usr/games/stockfish@1000000' },
     jobs: { type: 'string', default: '6' },
     cache: { type: 'string', default: `${ROOT}build/judge-cache` },
+    'all-marks': { type: 'boolean', default: false },
   },
 });
 const jobs = Number(options.jobs);
@@ -64,7 +66,9 @@ const r = (value) => (value === null ? '  –' : value.toFixed(2));
 for (const spec of options.reviewer) {
   const engine = await openReviewer(spec, REVIEW_NODES);
   const searched = await searchAll(engine, everyPosition, { cacheDir: options.cache, jobs, label: `${engine.name} @${engine.nodes}` });
-  const reviews = games.map((game) => judgeGame(game, evaluationsOf(searched, game)));
+  // Quellark's review gives the marks of its own rules; another engine's, or --all-marks, all kinds.
+  const shown = engine.quellark && !options['all-marks'] ? QUELLARK_MARKS : KINDS;
+  const reviews = games.map((game) => judgeGame(game, evaluationsOf(searched, game), null, shown));
   // The position after each named better move that is not the judge's own, scored by the judge.
   const afterBest = [];
   reviews.forEach((review, g) => review.moves.forEach((move, i) => {
@@ -93,7 +97,7 @@ for (const spec of options.reviewer) {
 
   const rows = byBand(moves, sides);
   const [, all] = rows[0];
-  console.log(`\n${engine.name} at ${engine.nodes} nodes a position, judged by ${judge.name} at ${judge.nodes}: ${games.length} games, ${all.moves} moves`);
+  console.log(`\n${engine.name} at ${engine.nodes} nodes a position, marks ${shown.map((kind) => SYMBOLS[kind]).join(' ')}, judged by ${judge.name} at ${judge.nodes}: ${games.length} games, ${all.moves} moves`);
   console.log('  marks: reviewer (rows) against judge (columns)');
   console.log(`  ${''.padEnd(6)}${MARKS.map((m) => SYMBOLS[m].padStart(7)).join('')}`);
   all.matrix.forEach((row, i) => console.log(`  ${SYMBOLS[MARKS[i]].padEnd(6)}${row.map((n) => String(n).padStart(7)).join('')}`));

@@ -47,8 +47,8 @@ async function fixedNodes(engine, startFen, moves, nodes) {
   return { score: sideSign(startFen, moves) * last.score, pv: last.pv };
 }
 
-// `spec` is "COMMAND [ARGS...]@NODES". Resolves with { name, nodes, open() } where open() starts
-// one engine and resolves with { search(startFen, moves), close() }.
+// `spec` is "COMMAND [ARGS...]@NODES". Resolves with { name, nodes, quellark, open() } where
+// open() starts one engine and resolves with { search(startFen, moves), close() }.
 export async function reviewer(spec, defaultNodes) {
   const at = spec.lastIndexOf('@');
   const [command, ...args] = (at > 0 ? spec.slice(0, at) : spec).trim().split(/\s+/);
@@ -62,14 +62,14 @@ export async function reviewer(spec, defaultNodes) {
       engine.send('setoption name Hash value 16');
     }
     return {
-      name: engine.name?.slice('id name '.length) ?? command,
+      name: engine.name?.slice('id name '.length) ?? command, quellark,
       search: (startFen, moves) => (quellark ? searchPosition(engine, startFen, moves, nodes) : fixedNodes(engine, startFen, moves, nodes)),
       close: () => engine.close(),
     };
   };
   const probe = await open();
   await probe.close();
-  return { name: probe.name, nodes, open };
+  return { name: probe.name, nodes, quellark: probe.quellark, open };
 }
 
 const keyOf = (startFen, moves) => createHash('sha1').update(`${startFen} moves ${moves.join(' ')}`).digest('hex');
