@@ -10,6 +10,7 @@ import { webRequire } from './browser.mjs';
 import { MATE, judgeMove, moveAccuracy, sideAccuracy, volatilityWeights, winningChances } from '../../web/chess/chances.js';
 import { KINDS, QUELLARK_MARKS, judgeGame, lineQueue, reviewGame, searchPosition, uciSearch } from '../../web/review/review.js';
 import { startEngine } from '../../web/review/cli/process-engine.js';
+import { QUELLARK_WORTH, reviewWorth } from '../../web/review/worth.js';
 
 const { Chess } = webRequire('chess.js');
 const NATIVE = fileURLToPath(new URL('../../build/release/quellark', import.meta.url));
@@ -110,6 +111,16 @@ test('Quellark\'s review leaves inaccuracies unmarked; another reviewer\'s score
   assert.deepEqual([review.sides.w.inaccuracy, review.sides.w.blunder, review.sides.b.mistake], [0, 1, 1]);
   const strong = await reviewGame(MARKED_GAME, search, { shown: KINDS });
   assert.equal(strong.moves[0].judgment, 'inaccuracy');
+});
+
+test('the words on what its marks are worth go with Quellark\'s review only', () => {
+  const cases = [
+    ['named by its Annotator', { Annotator: 'Quellark 1.0, 500000 nodes a position', WhiteAccuracy: '90.1' }, QUELLARK_WORTH],
+    ['reviewed here before reviews named their reviewer', { WhiteAccuracy: '90.1', BlackACPL: '31' }, QUELLARK_WORTH],
+    ['another engine\'s review', { Annotator: 'Stockfish 17, 1000000 nodes a position', WhiteAccuracy: '97.0' }, ''],
+    ['another tool\'s evaluations', { Event: 'Elsewhere' }, ''],
+  ];
+  for (const [name, headers, words] of cases) assert.equal(reviewWorth(headers), words, name);
 });
 
 // An engine that answers `go infinite` with `iterations` (info lines); `afterStop` are printed
