@@ -107,7 +107,7 @@ const endScore = (position) => (position.checkmate ? (position.turn === 'w' ? -M
 
 export const KINDS = ['inaccuracy', 'mistake', 'blunder'];
 // The marks that Quellark's review gives. Measured against a strong engine on real games
-// (bench/judge.mjs), two in three of its inaccuracies were no fault: a loss of that size is
+// (bench/judge.mjs), three in five of its inaccuracies were no fault: a loss of that size is
 // within the gap between its search at the review's budget and a far deeper one.
 export const QUELLARK_MARKS = ['mistake', 'blunder'];
 
