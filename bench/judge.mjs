@@ -18,26 +18,47 @@ import { parseArgs } from 'node:util';
 
 import { readPgn } from '../web/chess/pgn.js';
 import { splitGames } from '../web/review/cli/games.js';
-import { judgeMove, MATE } from '../web/chess/chances.js';
-import { KINDS, QUELLARK_MARKS, REVIEW_NODES, judgeGame, replay } from '../web/review/review.js';
+import { judgeMove } from '../web/chess/chances.js';
+import { KINDS, QUELLARK_MARKS, REVIEW_NODES, endScore, judgeGame, replay } from '../web/review/review.js';
 import { reviewer as openReviewer, searchAll } from './judge/engines.mjs';
 import { MARKS, SYMBOLS, byBand } from './judge/figures.mjs';
 
 const ROOT = fileURLToPath(new URL('../', import.meta.url));
-const { values: options } = parseArgs({
-  options: {
-    games: { type: 'string', default: `${ROOT}bench/judge/games.pgn` },
-    reviewer: { type: 'string', multiple: true, default: [`${ROOT}build/release/quellark@${REVIEW_NODES}`] },
-    judge: { type: 'string', default: '/usr/games/stockfish@1000000' },
-    jobs: { type: 'string', default: '6' },
-    cache: { type: 'string', default: `${ROOT}build/judge-cache` },
-    'all-marks': { type: 'boolean', default: false },
-  },
-});
+const fail = (message) => {
+  process.stderr.write(`bench/judge: ${message}\n`);
+  process.exit(1);
+};
+let options;
+try {
+  ({ values: options } = parseArgs({
+    options: {
+      games: { type: 'string', default: `${ROOT}bench/judge/games.pgn` },
+      reviewer: { type: 'string', multiple: true, default: [`${ROOT}build/release/quellark@${REVIEW_NODES}`] },
+      judge: { type: 'string', default: '/usr/games/stockfish@1000000' },
+      jobs: { type: 'string', default: '6' },
+      cache: { type: 'string', default: `${ROOT}build/judge-cache` },
+      'all-marks': { type: 'boolean', default: false },
+    },
+  }));
+} catch (error) {
+  fail(error.message);
+}
 const jobs = Number(options.jobs);
+if (!Number.isInteger(jobs) || jobs < 1) fail(`--jobs takes a whole number of engines, 1 or more, not "${options.jobs}"`);
+let text;
+try {
+  text = readFileSync(options.games, 'utf8');
+} catch (error) {
+  fail(`${options.games} cannot be read: ${error.message}`);
+}
 
-const games = splitGames(readFileSync(options.games, 'utf8')).map(({ text }) => {
-  const read = readPgn(text);
+const games = splitGames(text).map(({ text, line }) => {
+  let read;
+  try {
+    read = readPgn(text);
+  } catch (error) {
+    fail(`${options.games}: the game at line ${line}: ${error.message}`);
+  }
   const moves = read.line.mainline().map((node) => node.uci);
   const startFen = read.line.startFen;
   const ratings = { w: Number(read.headers.WhiteElo), b: Number(read.headers.BlackElo) };
@@ -45,18 +66,16 @@ const games = splitGames(readFileSync(options.games, 'utf8')).map(({ text }) => 
 });
 const everyPosition = games.flatMap(({ startFen, moves, positions }) =>
   positions.flatMap((position, index) => (position.legal ? [{ startFen, moves: moves.slice(0, index) }] : [])));
-const endScore = (position) => (position.checkmate ? (position.turn === 'w' ? -MATE : MATE) : 0);
 const evaluationsOf = (lookup, { startFen, moves, positions }) =>
   positions.map((position, index) => (position.legal ? lookup(startFen, moves.slice(0, index)) : { score: endScore(position), pv: [] }));
 
-const judge = await openReviewer(options.judge, 1_000_000);
+const open = (spec, nodes) => openReviewer(spec, nodes).catch((error) => fail(`${spec}: ${error.message}`));
+const judge = await open(options.judge, 1_000_000);
 const judged = await searchAll(judge, everyPosition, { cacheDir: options.cache, jobs, label: `judge ${judge.name}` });
-// The judge's review of each game: its marks by the plain rule of judgeMove on its own scores.
+// The judge's review of each game, with every kind of mark.
 const judgeReviews = games.map((game) => {
   const evaluations = evaluationsOf(judged, game);
-  const marks = game.positions.slice(0, -1).map((position, index) => judgeMove(evaluations[index].score, evaluations[index + 1].score,
-    position.turn === 'w' ? 1 : -1, { forced: position.legal === 1, best: evaluations[index].pv[0] === position.uci }).judgment);
-  return { evaluations, review: judgeGame(game, evaluations, marks) };
+  return { evaluations, review: judgeGame(game, evaluations) };
 });
 
 const percent = (share) => (share.value === null ? '   –' : `${(100 * share.value).toFixed(0).padStart(3)}%`);
@@ -64,7 +83,7 @@ const count = (share) => `${percent(share)} (${share.hits}/${share.of})`;
 const r = (value) => (value === null ? '  –' : value.toFixed(2));
 
 for (const spec of options.reviewer) {
-  const engine = await openReviewer(spec, REVIEW_NODES);
+  const engine = await open(spec, REVIEW_NODES);
   const searched = await searchAll(engine, everyPosition, { cacheDir: options.cache, jobs, label: `${engine.name} @${engine.nodes}` });
   // Quellark's review gives the marks of its own rules; another engine's, or --all-marks, all kinds.
   const shown = engine.quellark && !options['all-marks'] ? QUELLARK_MARKS : KINDS;

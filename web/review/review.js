@@ -103,7 +103,7 @@ export async function searchPosition(engine, startFen, moves, nodes = REVIEW_NOD
 export const uciSearch = (engine, nodes = REVIEW_NODES) => (startFen, moves) => searchPosition(engine, startFen, moves, nodes);
 
 // A position with no legal move needs no engine: mate or stalemate.
-const endScore = (position) => (position.checkmate ? (position.turn === 'w' ? -MATE : MATE) : 0);
+export const endScore = (position) => (position.checkmate ? (position.turn === 'w' ? -MATE : MATE) : 0);
 
 export const KINDS = ['inaccuracy', 'mistake', 'blunder'];
 // The marks that Quellark's review gives. Measured against a strong engine on real games
