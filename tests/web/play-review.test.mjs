@@ -16,6 +16,7 @@ import {
 } from './play-fixtures/page.mjs';
 import { startEngine } from '../../web/review/cli/process-engine.js';
 import { reviewGame, uciSearch } from '../../web/review/review.js';
+import { QUELLARK_WORTH } from '../../web/review/worth.js';
 
 const NATIVE = fileURLToPath(new URL('../../build/release/quellark', import.meta.url));
 const SANS = 'e4 e5 Nf3 Nc6 Bc4 Nd4 Nxe5 Qg5 Nxf7 Qxg2 Rf1 Qxe4+ Be2 Nf3#'.split(' ');
@@ -68,6 +69,7 @@ test('a loaded game reviewed: progress, graph, marks, arrow, words and figures, 
   const figures = await summary(page);
   assert.deepEqual(figures.map((row) => row[0]), ['White', 'Black']);
   assert.deepEqual(figures.map((row) => row.slice(2, 5)), [['0', '2', '1'], ['0', '0', '0']]);
+  assert.equal(await text(page, '#review-worth'), QUELLARK_WORTH, 'what its marks are worth, beside them');
 
   await clickGraph(page, 13);
   await waitForData(page, { viewPly: 13 });
@@ -193,6 +195,7 @@ test('a PGN with its own evaluations shows its graph and marks without a review'
   await waitForData(page, { ply: 8, review: 'done' });
   assert.equal(await goCount(page), searches, 'no search');
   assert.deepEqual(await marks(page), ['Nxd4??'], 'marks from the evaluations, none on the book moves');
+  assert.equal(await text(page, '#review-worth'), '', 'no words on Quellark\'s marks for another tool\'s');
   assert.doesNotMatch(await text(page, '#moves'), /%eval|%clk/, 'the commands are not shown as words');
   await clickGraph(page, 7);
   await waitForData(page, { viewPly: 7 });

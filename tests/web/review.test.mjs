@@ -8,8 +8,9 @@ import { fileURLToPath } from 'node:url';
 
 import { webRequire } from './browser.mjs';
 import { MATE, judgeMove, moveAccuracy, sideAccuracy, volatilityWeights, winningChances } from '../../web/chess/chances.js';
-import { lineQueue, reviewGame, searchPosition, uciSearch } from '../../web/review/review.js';
+import { KINDS, QUELLARK_MARKS, judgeGame, lineQueue, reviewGame, searchPosition, uciSearch } from '../../web/review/review.js';
 import { startEngine } from '../../web/review/cli/process-engine.js';
+import { QUELLARK_WORTH, reviewWorth } from '../../web/review/worth.js';
 
 const { Chess } = webRequire('chess.js');
 const NATIVE = fileURLToPath(new URL('../../build/release/quellark', import.meta.url));
@@ -97,6 +98,39 @@ test('moves where the game swings weigh more than moves in a calm stretch', () =
   assert.equal(weights[1], 0.5, 'a calm stretch weighs least');
   assert.ok(weights[6] > 10, 'the swing weighs most');
   assert.ok(weights.every((weight) => weight >= 0.5 && weight <= 12));
+});
+
+// 1. e4 e5 2. Nf3 with scores (White's side) that make 1. e4 an inaccuracy, 1... e5 a mistake and
+// 2. Nf3 a blunder.
+// Out of the opening book, where every move may be marked.
+const MARKED_GAME = { startFen: '4k3/8/8/8/8/8/4P3/4K3 w - - 0 1', moves: ['e2e4', 'e8e7', 'e1e2'] };
+const MARKED_SCORES = [0, -60, 60, -120];
+
+test('Quellark\'s review leaves inaccuracies unmarked; another reviewer\'s scores and given marks keep them', async () => {
+  const evaluations = MARKED_SCORES.map((score) => ({ score, pv: ['a2a3'] }));
+  const judged = (...args) => judgeGame(MARKED_GAME, evaluations, ...args).moves.map((move) => move.judgment);
+  const cases = [
+    ['every kind, the default of scores from elsewhere', [null, KINDS], ['inaccuracy', 'mistake', 'blunder']],
+    ['Quellark\'s marks', [null, QUELLARK_MARKS], [null, 'mistake', 'blunder']],
+    ['marks given (a PGN\'s NAGs) are taken as they are', [['inaccuracy', null, 'mistake'], QUELLARK_MARKS], ['inaccuracy', null, 'mistake']],
+  ];
+  for (const [name, args, marks] of cases) assert.deepEqual(judged(...args), marks, name);
+  const search = async (startFen, moves) => evaluations[moves.length];
+  const review = await reviewGame(MARKED_GAME, search);
+  assert.deepEqual(review.moves.map((move) => move.judgment), [null, 'mistake', 'blunder'], 'a review gives Quellark\'s marks by default');
+  assert.deepEqual([review.sides.w.inaccuracy, review.sides.w.blunder, review.sides.b.mistake], [0, 1, 1]);
+  const strong = await reviewGame(MARKED_GAME, search, { shown: KINDS });
+  assert.equal(strong.moves[0].judgment, 'inaccuracy');
+});
+
+test('the words on what its marks are worth go with Quellark\'s review only', () => {
+  const cases = [
+    ['named by its Annotator', { Annotator: 'Quellark 1.0, 500000 nodes a position', WhiteAccuracy: '90.1' }, QUELLARK_WORTH],
+    ['reviewed here before reviews named their reviewer', { WhiteAccuracy: '90.1', BlackACPL: '31' }, QUELLARK_WORTH],
+    ['another engine\'s review', { Annotator: 'Stockfish 17, 1000000 nodes a position', WhiteAccuracy: '97.0' }, ''],
+    ['another tool\'s evaluations', { Event: 'Elsewhere' }, ''],
+  ];
+  for (const [name, headers, words] of cases) assert.equal(reviewWorth(headers), words, name);
 });
 
 // An engine that answers `go infinite` with `iterations` (info lines); `afterStop` are printed

@@ -104,13 +104,20 @@ export async function searchPosition(engine, startFen, moves, nodes = REVIEW_NOD
 export const uciSearch = (engine, nodes = REVIEW_NODES) => (startFen, moves) => searchPosition(engine, startFen, moves, nodes);
 
 // A position with no legal move needs no engine: mate or stalemate.
-const endScore = (position) => (position.checkmate ? (position.turn === 'w' ? -MATE : MATE) : 0);
+export const endScore = (position) => (position.checkmate ? (position.turn === 'w' ? -MATE : MATE) : 0);
+
+export const KINDS = ['inaccuracy', 'mistake', 'blunder'];
+// The marks that Quellark's review gives. Measured against a strong engine on real games
+// (bench/judge.mjs), three in five of its inaccuracies were no fault: a loss of that size is
+// within the gap between its search at the review's budget and a far deeper one.
+export const QUELLARK_MARKS = ['mistake', 'blunder'];
 
 // Reviews the game (`startFen` and its UCI `moves`) with `search(startFen, moves)`, which
 // resolves with a position's { score, pv } as searchPosition() does (uciSearch() makes one).
 // `onProgress(done, total)` is called after each position; `signal` (an AbortSignal) ends the
-// review between two positions with its reason. Resolves with the review of judgeGame().
-export async function reviewGame({ startFen, moves }, search, { onProgress, signal } = {}) {
+// review between two positions with its reason; `shown`: the kinds of marks given (Quellark's by
+// default; KINDS for a strong reviewer). Resolves with the review of judgeGame().
+export async function reviewGame({ startFen, moves }, search, { onProgress, signal, shown = QUELLARK_MARKS } = {}) {
   const positions = replay(startFen, moves);
   const evaluations = [];
   for (const [index, position] of positions.entries()) {
@@ -118,10 +125,8 @@ export async function reviewGame({ startFen, moves }, search, { onProgress, sign
     evaluations.push(position.legal ? await search(startFen, moves.slice(0, index)) : { score: endScore(position), pv: [] });
     onProgress?.(index + 1, positions.length);
   }
-  return judgeGame({ startFen, moves }, evaluations);
+  return judgeGame({ startFen, moves }, evaluations, null, shown);
 }
-
-export const KINDS = ['inaccuracy', 'mistake', 'blunder'];
 
 // The review from each position's { score, pv } (pv may be empty when only the scores are known,
 // as in a PGN with evaluations): { scores, moves, sides }. scores: White's side, one a position;
@@ -129,8 +134,9 @@ export const KINDS = ['inaccuracy', 'mistake', 'blunder'];
 // book: the move and all before it stay in named opening lines; a book move is never marked;
 // best: the engine's move in SAN where it is another than the one played; line: its line in SAN
 // (lineUci in UCI).
-// `marks`, where given, are the verdicts (a judgment or null) to take instead of the scores'.
-export function judgeGame({ startFen, moves }, evaluations, marks = null) {
+// `marks`, where given, are the verdicts (a judgment or null) to take instead of the scores';
+// else the scores' verdicts of the kinds in `shown` are given.
+export function judgeGame({ startFen, moves }, evaluations, marks = null, shown = KINDS) {
   const positions = replay(startFen, moves);
   if (evaluations.length !== positions.length) throw new Error(`${positions.length} positions but ${evaluations.length} scores`);
   const scores = positions.map((position, index) => (position.legal ? evaluations[index].score : endScore(position)));
@@ -143,6 +149,7 @@ export function judgeGame({ startFen, moves }, evaluations, marks = null) {
       forced: position.legal === 1, best: engineMove === position.uci,
     });
     if (marks) verdict.judgment = marks[index];
+    else if (!shown.includes(verdict.judgment)) verdict.judgment = null;
     if (index < book) verdict.judgment = null;
     if (!verdict.judgment) verdict.reason = null;
     const line = engineMove && engineMove !== position.uci ? pvToSan(position.fen, pv.slice(0, LINE_PLIES)) : [];

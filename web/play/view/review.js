@@ -3,6 +3,7 @@
 // the verdict on the shown move and each side's figures. Clicks on the graph go to that move
 // through `onJump`.
 import { NAGS, hasMoveSymbol, verdictText } from '../../review/annotate.js';
+import { reviewWorth } from '../../review/worth.js';
 import { NAG_SYMBOLS } from '../../chess/pgn.js';
 import { whiteWinPercent } from '../../chess/chances.js';
 import { whiteScore } from '../../chess/uci.js';
@@ -125,6 +126,7 @@ export function drawReview(ctrl) {
     drawSummary(review);
   }
   drawLearning(ctrl);
+  $('review-worth').textContent = reviewWorth(ctrl.headers);
   const ply = ctrl.line.isMainline(ctrl.cursor) ? ctrl.cursor.ply - ctrl.line.root.ply : null;
   const current = $('review-current');
   current.style.display = ply === null ? 'none' : '';
