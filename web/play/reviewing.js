@@ -5,7 +5,7 @@
 // reload or a closed tab goes on from where it was, but not in another tab while this one is
 // still at it. No DOM.
 import { parseInfo } from '../chess/uci.js';
-import { reachesBudget, reviewGame, sideSign } from '../review/review.js';
+import { KINDS, QUELLARK_MARKS, reachesBudget, reviewGame, sideSign } from '../review/review.js';
 import { reviewTags, writeReview } from '../review/annotate.js';
 import { quellarkAnnotator } from '../review/reviewers.js';
 import { openStrongEngine } from './strong-engine.js';
@@ -108,6 +108,8 @@ export class GameReview {
         return found;
       };
       const review = await reviewGame({ startFen, moves }, kept, {
+        // The strong engine's inaccuracies are kept: Quellark's are left out as mostly no fault.
+        shown: strong ? KINDS : QUELLARK_MARKS,
         signal: abort.signal,
         onProgress: (done) => {
           this.done = done;
