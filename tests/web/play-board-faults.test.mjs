@@ -161,12 +161,13 @@ test('analysis pauses while the page is hidden and goes on when it is shown agai
     const other = await browser.newPage();
     await other.bringToFront();
     // Stopped and answered: an iteration that ended before the engine read the stop may still
-    // print its info line between the two.
+    // print its info line between the two. A hidden page draws no frames, so the wait polls by
+    // the clock rather than by frames.
     await page.waitForFunction(() => {
       const lines = document.getElementById('uci-log').textContent.trim().split('\n');
       const sent = lines.filter((line) => line.startsWith('> '));
       return sent.at(-1) === '> stop' && lines.at(-1).startsWith('< bestmove');
-    }, WAIT);
+    }, { ...WAIT, polling: 100 });
     const paused = (await uciLog(page)).length;
     await sleep(1500);
     assert.equal((await uciLog(page)).length, paused, 'nothing sent or searched while hidden');
