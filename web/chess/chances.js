@@ -4,6 +4,8 @@
 // A score is an integer from White's side as the engine gives it: centipawns, or a mate as
 // ±(32000 − plies to mate). Winning chances run from −1 (Black wins) to 1 (White wins).
 
+// The engine reports a mate in n plies as 32000 - n (being mated: -32000 + n); no search goes
+// anywhere near 1000 plies, so everything beyond the bound is a mate score.
 export const MATE = 32000;
 const MATE_BOUND = MATE - 1000;
 

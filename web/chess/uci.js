@@ -1,20 +1,16 @@
 // How the page shows what it reads from the engine's UCI lines: pure functions, no DOM. The lines
 // themselves are read by uci-lines.js, which the page takes from here too.
 import { Chess } from 'chess.js';
+import { MATE, isMate } from './chances.js';
 
 export { parseBestmove, parseInfo } from './uci-lines.js';
-
-// The engine reports a mate in n plies as 32000 - n (being mated: -32000 + n); no search goes
-// anywhere near 1000 plies, so everything beyond this bound is a mate score.
-const MATE = 32000;
-const MATE_BOUND = MATE - 1000;
 
 // A score the engine gave from the side to move (`turn` 'w' or 'b'), seen from White's side:
 // `white` in centipawns for the score bar (mates as +-MATE), `text` as a person reads it:
 // pawns with a sign, or #n / #-n for a mate in n moves for White / Black.
 export function whiteScore(score, turn) {
   const white = turn === 'w' ? score : -score;
-  if (Math.abs(white) < MATE_BOUND) {
+  if (!isMate(white)) {
     const pawns = white / 100;
     return { white, mate: null, text: (pawns > 0 ? '+' : '') + pawns.toFixed(2) };
   }
