@@ -4,6 +4,7 @@
 // game as it was; two tabs follow the newest game.
 import assert from 'node:assert/strict';
 import {
+  COUNT_WRITES,
   FIXTURES, GAME_WAIT, WAIT, clickMove, data, openPage, screenshot, startGame, text, uciLog, waitForData, test,
 } from './play-fixtures/page.mjs';
 
@@ -39,16 +40,6 @@ test('a game reloaded on the person\'s move goes on where it was, with its clock
     await close();
   }
 });
-
-// Counts the page's writes of its game record.
-const COUNT_WRITES = () => {
-  const set = Storage.prototype.setItem;
-  window.gameWrites = 0;
-  Storage.prototype.setItem = function setItem(key, value) {
-    if (key === 'quellark-play-game') window.gameWrites++;
-    return set.call(this, key, value);
-  };
-};
 
 test('a game reloaded on the engine\'s move asks it to move; the game is written when it changes, not as it is drawn', async () => {
   const { page, close } = await openPage({ init: COUNT_WRITES });

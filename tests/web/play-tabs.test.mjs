@@ -4,22 +4,13 @@
 // each engine turn, in one tab, and the other shows the moves.
 import assert from 'node:assert/strict';
 import {
+  COUNT_WRITES,
   FIXTURES, GAME_WAIT, WAIT, clickMove, data, openPage, screenshot, setField, startGame, uciLog, waitForData, test,
 } from './play-fixtures/page.mjs';
 
 const GAME_KEY = 'quellark-play-game';
 const SANS = 'e4 e5 Nf3 Nc6 Bc4 Nd4 Nxe5 Qg5 Nxf7 Qxg2 Rf1 Qxe4+ Be2 Nf3#'.split(' ');
 const FIXTURE = `[Event "Review"]\n[White "A"]\n[Black "B"]\n[Result "0-1"]\n\n${SANS.map((san, i) => (i % 2 ? san : `${i / 2 + 1}. ${san}`)).join(' ')} 0-1`;
-
-// Counts the page's writes of its game record.
-const COUNT_WRITES = () => {
-  const set = Storage.prototype.setItem;
-  window.gameWrites = 0;
-  Storage.prototype.setItem = function setItem(key, value) {
-    if (key === 'quellark-play-game') window.gameWrites++;
-    return set.call(this, key, value);
-  };
-};
 
 // Another tab on the page, opened, reloaded and closed; returns its writes of the game, counted
 // from its storage's point of view by the first tab's record before and after.

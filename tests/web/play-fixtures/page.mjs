@@ -244,3 +244,14 @@ export function seededRandom(seed) {
     return ((mixed ^ (mixed >>> 14)) >>> 0) / 2 ** 32;
   };
 }
+
+// Run in a page before its own scripts (openPage's `init`, evaluateOnNewDocument): counts the
+// page's writes of its game record in window.gameWrites.
+export const COUNT_WRITES = () => {
+  const set = Storage.prototype.setItem;
+  window.gameWrites = 0;
+  Storage.prototype.setItem = function setItem(key, value) {
+    if (key === 'quellark-play-game') window.gameWrites++;
+    return set.call(this, key, value);
+  };
+};
