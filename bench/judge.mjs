@@ -17,10 +17,11 @@ import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
 
 import { readPgn } from '../web/chess/pgn.js';
-import { splitGames } from '../web/review/cli/games.js';
+import { splitGames } from '../web/chess/pgn-games.js';
 import { judgeMove } from '../web/chess/chances.js';
-import { KINDS, QUELLARK_MARKS, REVIEW_NODES, endScore, judgeGame, replay } from '../web/review/review.js';
-import { reviewer as openReviewer, searchAll } from './judge/engines.mjs';
+import { KINDS, QUELLARK_MARKS, REVIEW_NODES, endScore, judgeGame, replay, unconfirmed } from '../web/review/review.js';
+import { confirmNodes } from '../web/review/reviewers.js';
+import { atNodes, reviewer as openReviewer, searchAll } from './judge/engines.mjs';
 import { MARKS, SYMBOLS, byBand } from './judge/figures.mjs';
 
 const ROOT = fileURLToPath(new URL('../', import.meta.url));
@@ -87,7 +88,7 @@ for (const spec of options.reviewer) {
   const searched = await searchAll(engine, everyPosition, { cacheDir: options.cache, jobs, label: `${engine.name} @${engine.nodes}` });
   // Quellark's review gives the marks of its own rules; another engine's, or --all-marks, all kinds.
   const shown = engine.quellark && !options['all-marks'] ? QUELLARK_MARKS : KINDS;
-  const reviews = games.map((game) => judgeGame(game, evaluationsOf(searched, game), null, shown));
+  const reviews = await reviewsOf(engine, searched, shown);
   // The position after each named better move that is not the judge's own, scored by the judge.
   const afterBest = [];
   reviews.forEach((review, g) => review.moves.forEach((move, i) => {
@@ -116,7 +117,8 @@ for (const spec of options.reviewer) {
 
   const rows = byBand(moves, sides);
   const [, all] = rows[0];
-  console.log(`\n${engine.name} at ${engine.nodes} nodes a position, marks ${shown.map((kind) => SYMBOLS[kind]).join(' ')}, judged by ${judge.name} at ${judge.nodes}: ${games.length} games, ${all.moves} moves`);
+  const budget = engine.quellark ? `${engine.nodes} nodes a position` : `${engine.nodes} nodes a position (${confirmNodes(engine.nodes)} for a blunder)`;
+  console.log(`\n${engine.name} at ${budget}, marks ${shown.map((kind) => SYMBOLS[kind]).join(' ')}, judged by ${judge.name} at ${judge.nodes}: ${games.length} games, ${all.moves} moves`);
   console.log('  marks: reviewer (rows) against judge (columns)');
   console.log(`  ${''.padEnd(6)}${MARKS.map((m) => SYMBOLS[m].padStart(7)).join('')}`);
   all.matrix.forEach((row, i) => console.log(`  ${SYMBOLS[MARKS[i]].padEnd(6)}${row.map((n) => String(n).padStart(7)).join('')}`));
@@ -124,6 +126,29 @@ for (const spec of options.reviewer) {
   for (const [name, f] of rows) {
     console.log(`  ${name.padEnd(10)}${String(f.moves).padStart(6)}  ${[f.blunder.precision, f.blunder.recall, f.mistake.precision, f.mistake.recall, f.backed, f.bestWithin]
       .map((s) => count(s).padEnd(17)).join('')}${r(f.accuracy).padStart(6)} ${r(f.acpl).padStart(6)}`);
+  }
+}
+
+// Each game's review by `engine` as the review makes it (reviewGame()): another engine's
+// blunders stand only on the deeper search of their positions, round after round.
+async function reviewsOf(engine, searched, shown) {
+  const evaluations = games.map((game) => evaluationsOf(searched, game));
+  const review = (g) => judgeGame(games[g], evaluations[g], null, shown);
+  let reviews = games.map((_, g) => review(g));
+  if (engine.quellark) return reviews;
+  const deep = atNodes(engine, confirmNodes(engine.nodes));
+  const deeper = games.map(() => new Set());
+  for (let round = 1; ; round++) {
+    const todo = reviews.flatMap((each, g) => unconfirmed(each, deeper[g]).map((index) => ({ g, index })));
+    if (!todo.length) return reviews;
+    const task = ({ g, index }) => ({ startFen: games[g].startFen, moves: games[g].moves.slice(0, index) });
+    const legal = ({ g, index }) => games[g].positions[index].legal;
+    const lookup = await searchAll(deep, todo.filter(legal).map(task), { cacheDir: options.cache, jobs, label: `${engine.name} @${deep.nodes}, blunders, round ${round}` });
+    for (const at of todo) {
+      deeper[at.g].add(at.index);
+      if (legal(at)) evaluations[at.g][at.index] = lookup(task(at).startFen, task(at).moves);
+    }
+    reviews = games.map((_, g) => review(g));
   }
 }
 

@@ -2,7 +2,8 @@
 // Speed of the game review, not a test:
 //   - page: a 40-move game reviewed in headless Chromium by the page's engine in its fast mode,
 //     the whole browser pinned to one core (--cpu); median of --runs; with --strong NODES, by the
-//     page's strong reviewer at NODES a position instead (its nodes a second follow from that);
+//     page's strong reviewer at NODES a position instead, its blunders at twice that (its nodes a
+//     second follow from that);
 //   - command line: `quellark review` with the native engine over a file of games at 1, 2, 4
 //     and 8 jobs (positions a second), on the cores of --cpus; and a file of --file-games games
 //     at the most jobs.
@@ -71,12 +72,12 @@ async function pageBench() {
       const strong = options.strong ? Number(options.strong) : null;
       if (strong) await page.evaluate((nodes, g) => void window.startStrongReview(nodes, g), strong, game);
       else await page.evaluate((g) => void window.startReview('shared', g), game);
-      const { ms, mode, positions } = await result;
+      const { ms, mode, positions, deeper } = await result;
       await page.close();
       if (mode !== (strong ? 'strong' : 'shared')) throw new Error(`the engine ran in the ${mode} mode`);
       times.push(ms);
       // A position searched stops at the first node past the budget: nodes a second to within that.
-      const rate = strong ? `, about ${((strong * (positions - 1)) / ms).toFixed(0)}k nodes/s` : '';
+      const rate = strong ? `, ${deeper} searched again for blunders, about ${((strong * (positions - 1 + 2 * deeper)) / ms).toFixed(0)}k nodes/s` : '';
       console.log(`  page run ${run + 1}: ${positions} positions in ${(ms / 1000).toFixed(2)} s${rate}`);
     }
     const who = options.strong ? `the strong reviewer at ${options.strong} nodes a position` : 'Chromium fast mode';

@@ -1,51 +1,17 @@
 // The judge's and the reviewers' searches, with every position's result kept on disk, so that a
 // rerun (or a change of the marking rules) needs no new search.
 //
-// Quellark is searched as the review searches it (web/review/review.js). Any other UCI engine
-// gets the same kind of fixed protocol: one thread, its hash cleared before each position
-// (ucinewgame) and a fixed node budget (go nodes N), which makes its results the same on every
-// run; the score and line taken are those of its last iteration with an exact score.
+// Each engine is searched as the review searches it: Quellark with its own search
+// (web/review/review.js), any other UCI engine with the review's fixed protocol for it
+// (web/review/reviewers.js: one thread, its hash cleared before each position and `go nodes N`,
+// its last exact score and line taken), which makes its results the same on every run.
 import { createHash } from 'node:crypto';
 import { appendFileSync, mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 
 import { startEngine } from '../../web/review/cli/process-engine.js';
-import { MATE } from '../../web/chess/chances.js';
-import { searchPosition, sideSign } from '../../web/review/review.js';
-
-// The integer score (side to move) of an `info` line of any engine, mates as ±(MATE − plies),
-// with its line; null for a line without an exact score.
-export function readInfo(line) {
-  const words = line.trim().split(/\s+/);
-  if (words[0] !== 'info' || words.includes('string') || words.includes('lowerbound') || words.includes('upperbound')) return null;
-  const at = words.indexOf('score');
-  if (at < 0) return null;
-  const value = Number(words[at + 2]);
-  if (!Number.isInteger(value)) return null;
-  let score;
-  if (words[at + 1] === 'cp') score = value;
-  else if (words[at + 1] === 'mate') score = value > 0 ? MATE - (2 * value - 1) : -MATE + -2 * value;
-  else return null;
-  const pv = words.indexOf('pv');
-  return { score, pv: pv < 0 ? [] : words.slice(pv + 1) };
-}
-
-async function fixedNodes(engine, startFen, moves, nodes) {
-  engine.send('ucinewgame');
-  engine.send(`position fen ${startFen}${moves.length ? ` moves ${moves.join(' ')}` : ''}`);
-  engine.send('isready');
-  for (let line; (line = await engine.next()) !== 'readyok';) if (line === null) throw new Error('the engine ended');
-  engine.send(`go nodes ${nodes}`);
-  let last = null;
-  for (;;) {
-    const line = await engine.next();
-    if (line === null) throw new Error('the engine ended during a search');
-    if (line.startsWith('bestmove')) break;
-    last = readInfo(line) ?? last;
-  }
-  if (!last) throw new Error(`no score for ${startFen} moves ${moves.join(' ')}`);
-  return { score: sideSign(startFen, moves) * last.score, pv: last.pv };
-}
+import { searchPosition } from '../../web/review/review.js';
+import { isQuellark, nodesSearch, prepare } from '../../web/review/reviewers.js';
 
 // `spec` is "COMMAND [ARGS...]@NODES". Resolves with { name, nodes, quellark, open() } where
 // open() starts one engine and resolves with { search(startFen, moves), close() }.
@@ -54,22 +20,27 @@ export async function reviewer(spec, defaultNodes) {
   const [command, ...args] = (at > 0 ? spec.slice(0, at) : spec).trim().split(/\s+/);
   const nodes = at > 0 ? Number(spec.slice(at + 1)) : defaultNodes;
   if (!Number.isInteger(nodes) || nodes < 1) throw new Error(`"${spec}": the node budget after @ is a whole number`);
+  const probe = await startEngine(command, args);
+  const name = probe.name?.slice('id name '.length).trim() ?? command;
+  await probe.close();
+  return withNodes({ command, args }, nodes, name);
+}
+
+// The same engine at another budget (the strong reviewers' deeper search of their blunders).
+export const atNodes = (engine, nodes) => withNodes(engine.started, nodes, engine.name);
+
+function withNodes(started, nodes, name) {
+  const quellark = isQuellark(name);
   const open = async () => {
-    const engine = await startEngine(command, args);
-    const quellark = /^id name Quellark\b/.test(engine.name ?? '');
-    if (!quellark) {
-      engine.send('setoption name Threads value 1');
-      engine.send('setoption name Hash value 16');
-    }
+    const engine = await startEngine(started.command, started.args);
+    const hello = { name, options: engine.options ?? [] };
+    if (!quellark) prepare(engine, hello);
     return {
-      name: engine.name?.slice('id name '.length) ?? command, quellark,
-      search: (startFen, moves) => (quellark ? searchPosition(engine, startFen, moves, nodes) : fixedNodes(engine, startFen, moves, nodes)),
+      search: quellark ? (startFen, moves) => searchPosition(engine, startFen, moves, nodes) : nodesSearch(engine, hello, nodes),
       close: () => engine.close(),
     };
   };
-  const probe = await open();
-  await probe.close();
-  return { name: probe.name, nodes, quellark: probe.quellark, open };
+  return { name, nodes, quellark, started, open };
 }
 
 const keyOf = (startFen, moves) => createHash('sha1').update(`${startFen} moves ${moves.join(' ')}`).digest('hex');

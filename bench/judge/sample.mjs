@@ -7,7 +7,7 @@
 //   node bench/judge/sample.mjs ../shared/data/games/lichess-2021-10-01.pgn > bench/judge/games.pgn
 import { readFileSync } from 'node:fs';
 
-import { splitGames } from '../../web/review/cli/games.js';
+import { splitGames } from '../../web/chess/pgn-games.js';
 
 const PER_BAND = { 800: 22, 1200: 22, 1600: 22, 2000: 24, 2400: Infinity };
 const tag = (text, name) => new RegExp(`^\\[${name} "([^"]*)"\\]`, 'm').exec(text)?.[1];

@@ -1,24 +1,9 @@
-// The judge's own reading of engines and its figures (bench/judge.mjs is a benchmark; these are
-// the parts whose faults would skew every figure it prints without a sign).
+// The judge's figures (bench/judge.mjs is a benchmark; these are the parts whose faults would
+// skew every figure it prints without a sign). It reads engines as the review does.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { MATE } from '../../web/chess/chances.js';
-import { readInfo } from '../../bench/judge/engines.mjs';
 import { figures, pearson } from '../../bench/judge/figures.mjs';
-
-test('an engine\'s info line: centipawns, mates as the review counts them, bounds and other lines ignored', () => {
-  const cases = [
-    ['info depth 20 seldepth 29 multipv 1 score cp -26 nodes 645999 pv g8f6 e1g1', { score: -26, pv: ['g8f6', 'e1g1'] }],
-    ['info depth 30 score mate 3 nodes 10 pv d1h5', { score: MATE - 5, pv: ['d1h5'] }],
-    ['info depth 30 score mate -2 nodes 10 pv e8f7', { score: -(MATE - 4), pv: ['e8f7'] }],
-    ['info depth 22 score cp -38 lowerbound nodes 1000224 pv g8f6', null],
-    ['info depth 22 score cp 12 upperbound nodes 1000224 pv g8f6', null],
-    ['info string NNUE evaluation using nn.bin enabled', null],
-    ['info depth 5 currmove e2e4 currmovenumber 1', null],
-  ];
-  for (const [line, read] of cases) assert.deepEqual(readInfo(line), read, line);
-});
 
 test('the figures of marks against the judge\'s: matrix, precision, recall and marks backed', () => {
   const move = (reviewer, judge) => ({ reviewer, judge, bestWithin: null, rating: 1500 });

@@ -14,6 +14,7 @@ import path from 'node:path';
 import { launchBrowser } from './browser.mjs';
 import { startServer } from '../../web/serve.mjs';
 import { writeServiceWorker } from '../../web/play/precache.mjs';
+import { STRONG_WORTH } from '../../web/review/worth.js';
 import {
   Chess, FIXTURES, GAME_WAIT, SITE, WAIT, clickMove, data, openPage, screenshot, setField, startGame, text, uciLog, waitForData, test,
 } from './play-fixtures/page.mjs';
@@ -133,7 +134,8 @@ test('the strong reviewer: fetched from the site only when chosen, named in the 
   assert.equal(await page.$eval('#review-progress', (bar) => bar.hidden), false, 'the progress shows');
   await waitForData(page, { review: 'done' }, GAME_WAIT);
   const strong = { marks: await marks(page), summary: await summary(page), pgn: await pgnOf(page) };
-  assert.match(strong.pgn, /\[Annotator "Stockfish 19 Lite WASM \(400000 nodes a position\)"\]/);
+  assert.match(strong.pgn, /\[Annotator "Stockfish 19 Lite WASM \(300000 nodes a position, 600000 for a blunder\)"\]/);
+  assert.equal(await text(page, '#review-worth'), STRONG_WORTH, 'what its marks are worth, beside them');
   assert.ok(strong.marks.some((mark) => /^Be2\?/.test(mark)), `Be2, which allows a mate in one, is marked: ${strong.marks}`);
   assert.deepEqual(strong.marks, first, 'the same marks every time');
   assert.deepEqual(await kept(), KEPT, 'kept once used');

@@ -10,7 +10,7 @@ import { webRequire } from './browser.mjs';
 import { MATE, judgeMove, moveAccuracy, sideAccuracy, volatilityWeights, winningChances } from '../../web/chess/chances.js';
 import { KINDS, QUELLARK_MARKS, judgeGame, lineQueue, reviewGame, searchPosition, uciSearch } from '../../web/review/review.js';
 import { startEngine } from '../../web/review/cli/process-engine.js';
-import { QUELLARK_WORTH, reviewWorth } from '../../web/review/worth.js';
+import { QUELLARK_WORTH, STRONG_WORTH, reviewWorth } from '../../web/review/worth.js';
 
 const { Chess } = webRequire('chess.js');
 const NATIVE = fileURLToPath(new URL('../../build/release/quellark', import.meta.url));
@@ -123,10 +123,35 @@ test('Quellark\'s review leaves inaccuracies unmarked; another reviewer\'s score
   assert.equal(strong.moves[0].judgment, 'inaccuracy');
 });
 
-test('the words on what its marks are worth go with Quellark\'s review only', () => {
+test('a blunder stands only on the deeper search of its two positions, round after round', async () => {
+  const shallow = MARKED_SCORES;
+  const cases = [
+    // [what, the deeper search's scores, marks, positions searched deeper, progress]
+    ['the deeper search agrees', shallow, [null, 'mistake', 'blunder'], [2, 3], ['4/4', '5/6', '6/6']],
+    ['the loss is smaller deeper', [0, -60, 60, 50], [null, 'mistake', null], [2, 3], ['4/4', '5/6', '6/6']],
+    // Deeper, 1... Ke7 is the blunder: its position before is searched deeper in a second round.
+    ['a new blunder next to it', [0, -60, 400, 380], [null, 'blunder', null], [2, 3, 1], ['4/4', '5/6', '6/6', '7/7']],
+  ];
+  for (const [name, deep, marks, searched, progress] of cases) {
+    const asked = [], seen = [];
+    const search = async (startFen, moves) => ({ score: shallow[moves.length], pv: ['a2a3'] });
+    const confirm = async (startFen, moves) => {
+      asked.push(moves.length);
+      return { score: deep[moves.length], pv: ['a2a3'] };
+    };
+    const review = await reviewGame(MARKED_GAME, search, { confirm, onProgress: (done, total) => seen.push(`${done}/${total}`) });
+    assert.deepEqual(review.moves.map((move) => move.judgment), marks, name);
+    assert.deepEqual(asked, searched, name);
+    assert.deepEqual(seen.slice(3), progress, name);
+  }
+});
+
+test('the words on what its marks are worth go with Quellark\'s review and the strong one at its measured budget', () => {
   const cases = [
     ['named by its Annotator', { Annotator: 'Quellark 1.0, 500000 nodes a position', WhiteAccuracy: '90.1' }, QUELLARK_WORTH],
     ['reviewed here before reviews named their reviewer', { WhiteAccuracy: '90.1', BlackACPL: '31' }, QUELLARK_WORTH],
+    ['the page\'s strong review at the budget measured', { Annotator: 'Stockfish 19 Lite WASM (300000 nodes a position, 600000 for a blunder)' }, STRONG_WORTH],
+    ['the strong review at a budget not measured', { Annotator: 'Stockfish 19 Lite WASM (400000 nodes a position)' }, ''],
     ['another engine\'s review', { Annotator: 'Stockfish 17, 1000000 nodes a position', WhiteAccuracy: '97.0' }, ''],
     ['another tool\'s evaluations', { Event: 'Elsewhere' }, ''],
   ];

@@ -5,7 +5,7 @@
 // review's score before the mistake. No DOM.
 import { MATE, judgeMove } from '../chess/chances.js';
 import { driverSearch } from './reviewing.js';
-import { openStrongEngine, strongAnnotator } from './strong-engine.js';
+import { openStrongEngine, reviewedByStrong } from './strong-engine.js';
 import { moveFromUci } from '../chess/uci.js';
 
 export class Learning {
@@ -17,11 +17,12 @@ export class Learning {
   #abort = null;
   #strong = null;  // the strong engine, for a game it reviewed
 
-  // A score is compared only with one of the same engine's.
-  async #search(startFen, moves, signal) {
-    if (this.ctrl.headers.Annotator !== strongAnnotator) return driverSearch(this.driver, signal)(startFen, moves);
+  // A score is compared only with one of the same engine's, and at the same budget: the strong
+  // engine's review scored a blunder's positions with its deeper search.
+  async #search(startFen, moves, signal, { blunder }) {
+    if (!reviewedByStrong(this.ctrl.headers.Annotator)) return driverSearch(this.driver, signal)(startFen, moves);
     this.#strong ??= await openStrongEngine();
-    return this.#strong.search(startFen, moves);
+    return (blunder ? this.#strong.confirm : this.#strong.search)(startFen, moves);
   }
 
   // `ctrl`: the page's controller (its line, review, jump() and redraw()).
@@ -83,7 +84,7 @@ export class Learning {
       try {
         const after = node.end?.reason === 'checkmate' ? (node.color === 'w' ? MATE : -MATE)
           : node.end?.reason === 'stalemate' ? 0
-            : (await this.#search(line.startFen, moves, abort.signal)).score;
+            : (await this.#search(line.startFen, moves, abort.signal, { blunder: mistake.judgment === 'blunder' })).score;
         const scores = this.ctrl.review.scores;
         verdict = judgeMove(scores[ply - 1], after, this.color === 'w' ? 1 : -1).judgment;
       } catch {

@@ -49,8 +49,9 @@ export class GameReview {
 
   get running() { return this.state === 'running'; }
 
-  // The review of `line`'s main line that a reload cut short: { strong, evaluations } (one a
-  // position searched, a hole for one not yet searched), or null. A kept entry that is not a
+  // The review of `line`'s main line that a reload cut short: { strong, evaluations, deeper } (one
+  // a position searched, a hole for one not yet searched; deeper: the strong engine's confirming
+  // searches), or null. A kept entry that is not a
   // search's answer is searched again.
   unfinished(line) {
     const progress = this.keep.load();
@@ -58,7 +59,8 @@ export class GameReview {
       && progress.moves.join(' ') === line.mainline().map((node) => node.uci).join(' ');
     if (!same) return null;
     const answer = (found) => Number.isFinite(found?.score) && Array.isArray(found.pv) && found.pv.every((uci) => typeof uci === 'string');
-    return { strong: progress.strong === true, evaluations: progress.evaluations.map((found) => (answer(found) ? found : undefined)) };
+    const answers = (list) => (Array.isArray(list) ? list.map((found) => (answer(found) ? found : undefined)) : []);
+    return { strong: progress.strong === true, evaluations: answers(progress.evaluations), deeper: answers(progress.deeper) };
   }
 
   // Calls `resume()` once no other tab of the page is reviewing, so that a tab opened while
@@ -84,35 +86,37 @@ export class GameReview {
     const startFen = line.startFen;
     const moves = line.mainline().map((node) => node.uci);
     const cut = this.unfinished(line);
-    const evaluations = cut?.strong === strong ? cut.evaluations : [];
+    const same = cut?.strong === strong;
+    const [evaluations, deeper] = same ? [cut.evaluations, cut.deeper] : [[], []];
     Object.assign(this, { state: 'running', strong, done: 0, total: moves.length + 1, error: null });
     this.onChange();
     const release = holdReviewLock();
     try {
-      let search, annotator;
+      let search, confirm, annotator;
       if (strong) {
         this.#engine = await openStrongEngine();
         abort.signal.throwIfAborted();
-        ({ search, annotator } = this.#engine);
+        ({ search, confirm, annotator } = this.#engine);
       } else {
         search = driverSearch(this.driver, abort.signal);
         annotator = quellarkAnnotator();
       }
-      const kept = async (fen, played) => {
+      const kept = (how, into) => async (fen, played) => {
         const index = played.length;
-        if (evaluations[index]) return evaluations[index];
-        const found = await search(fen, played);
+        if (into[index]) return into[index];
+        const found = await how(fen, played);
         abort.signal.throwIfAborted();
-        evaluations[index] = found;
-        this.keep.save({ strong, startFen, moves, evaluations });
+        into[index] = found;
+        this.keep.save({ strong, startFen, moves, evaluations, deeper });
         return found;
       };
-      const review = await reviewGame({ startFen, moves }, kept, {
+      const review = await reviewGame({ startFen, moves }, kept(search, evaluations), {
         // The strong engine's inaccuracies are kept: Quellark's are left out as mostly no fault.
         shown: strong ? KINDS : QUELLARK_MARKS,
+        confirm: confirm && kept(confirm, deeper),
         signal: abort.signal,
-        onProgress: (done) => {
-          this.done = done;
+        onProgress: (done, total) => {
+          Object.assign(this, { done, total });
           this.onChange();
         },
       });

@@ -3,14 +3,14 @@
 // service worker keeps once they have been fetched, not before: a person who never asks for it
 // never downloads them.
 import { lineQueue } from '../review/review.js';
-import { OTHER_NODES, annotator, nodesSearch, prepare, uciHello } from '../review/reviewers.js';
+import { OTHER_NODES, STRONG_NAME, otherReviewer, prepare, uciHello } from '../review/reviewers.js';
 
 export const STRONG_SCRIPT = 'stockfish/stockfish-19-lite-single.js';
-export const STRONG_NAME = 'Stockfish 19 Lite WASM';
-export const strongAnnotator = annotator(STRONG_NAME, OTHER_NODES);
+// A game reviewed by this engine, at this budget or an earlier one.
+export const reviewedByStrong = (text) => typeof text === 'string' && text.startsWith(`${STRONG_NAME} (`);
 
-// Starts the engine for `nodes` a position; resolves with { annotator, search, close() }, where
-// search is reviewGame()'s.
+// Starts the engine for `nodes` a position; resolves with otherReviewer()'s { annotator, search,
+// confirm, shown } and close().
 export async function openStrongEngine({ nodes = OTHER_NODES, base = document.baseURI } = {}) {
   const worker = new Worker(new URL(STRONG_SCRIPT, base));
   const queue = lineQueue();
@@ -36,7 +36,7 @@ export async function openStrongEngine({ nodes = OTHER_NODES, base = document.ba
     if (navigator.serviceWorker && !navigator.serviceWorker.controller) {
       navigator.serviceWorker.getRegistration().then((registration) => registration?.active?.postMessage('keep on-demand files'), () => {});
     }
-    return { annotator: annotator(STRONG_NAME, nodes), search: nodesSearch(engine, hello, nodes), close };
+    return { ...otherReviewer(engine, hello, STRONG_NAME, nodes), close };
   } catch (error) {
     close();
     throw new Error(`the strong engine could not be started (${error.message}); it is downloaded on its first use, which needs the network`);

@@ -114,18 +114,44 @@ export const QUELLARK_MARKS = ['mistake', 'blunder'];
 
 // Reviews the game (`startFen` and its UCI `moves`) with `search(startFen, moves)`, which
 // resolves with a position's { score, pv } as searchPosition() does (uciSearch() makes one).
-// `onProgress(done, total)` is called after each position; `signal` (an AbortSignal) ends the
-// review between two positions with its reason; `shown`: the kinds of marks given (Quellark's by
-// default; KINDS for a strong reviewer). Resolves with the review of judgeGame().
-export async function reviewGame({ startFen, moves }, search, { onProgress, signal, shown = QUELLARK_MARKS } = {}) {
+// `confirm`, where given, is a deeper search of the same kind: the two positions of each blunder
+// are searched again with it until every blunder left stands on its scores. `onProgress(done,
+// total)` is called after each search (the total grows as blunders are confirmed); `signal` (an
+// AbortSignal) ends the review between two searches with its reason; `shown`: the kinds of marks
+// given (Quellark's by default; KINDS for a strong reviewer). Resolves with judgeGame()'s review.
+export async function reviewGame({ startFen, moves }, search, { confirm, onProgress, signal, shown = QUELLARK_MARKS } = {}) {
   const positions = replay(startFen, moves);
   const evaluations = [];
-  for (const [index, position] of positions.entries()) {
+  const scored = (index, how) => (positions[index].legal ? how(startFen, moves.slice(0, index)) : { score: endScore(positions[index]), pv: [] });
+  for (const index of positions.keys()) {
     signal?.throwIfAborted();
-    evaluations.push(position.legal ? await search(startFen, moves.slice(0, index)) : { score: endScore(position), pv: [] });
+    evaluations.push(await scored(index, search));
     onProgress?.(index + 1, positions.length);
   }
-  return judgeGame({ startFen, moves }, evaluations, null, shown);
+  let review = judgeGame({ startFen, moves }, evaluations, null, shown);
+  const deeper = new Set();
+  let total = positions.length;
+  for (let todo; confirm && (todo = unconfirmed(review, deeper)).length;) {
+    total += todo.length;
+    for (const index of todo) {
+      signal?.throwIfAborted();
+      evaluations[index] = await scored(index, confirm);
+      deeper.add(index);
+      onProgress?.(positions.length + deeper.size, total);
+    }
+    review = judgeGame({ startFen, moves }, evaluations, null, shown);
+  }
+  return review;
+}
+
+// The positions (indices) of `review`'s blunders not yet searched deeper (`deeper`, a Set): a
+// blunder's verdict rests on the position before it and the one after it.
+export function unconfirmed(review, deeper) {
+  const todo = new Set();
+  review.moves.forEach((move, index) => {
+    if (move.judgment === 'blunder') for (const at of [index, index + 1]) if (!deeper.has(at)) todo.add(at);
+  });
+  return [...todo];
 }
 
 // The review from each position's { score, pv } (pv may be empty when only the scores are known,

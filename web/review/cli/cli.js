@@ -160,7 +160,7 @@ export async function main(args, { nodeEngine, stdout = process.stdout, stderr =
       try {
         held.engine ??= await openReviewer(options, nodeEngine, { silenceMs });
         const review = await reviewGame({ startFen: read.line.startFen, moves }, held.engine.search, {
-          shown: held.engine.shown,
+          shown: held.engine.shown, confirm: held.engine.confirm,
           onProgress: (done, total) => bar.position(game, done / total),
         });
         return annotatedPgn({ ...read, headers: { ...read.headers, Annotator: held.engine.annotator } }, review);

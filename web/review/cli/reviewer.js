@@ -1,13 +1,14 @@
 // The command line's reviewer: Quellark (the Node.js engine, or the binary named) with the
 // review's own search, or any other UCI engine named with --engine, searched at a fixed node
-// budget from a cleared hash. Each is named in the games' [Annotator].
+// budget from a cleared hash, its blunders at twice that. Each is named in the games' [Annotator].
 import { findEngine, startEngine } from './process-engine.js';
-import { KINDS, QUELLARK_MARKS, uciSearch } from '../review.js';
-import { OTHER_NODES, annotator, isQuellark, nodesSearch, prepare, quellarkAnnotator } from '../reviewers.js';
+import { QUELLARK_MARKS, uciSearch } from '../review.js';
+import { isQuellark, otherReviewer, prepare, quellarkAnnotator } from '../reviewers.js';
 
 // `options`: readArguments()'s (engine, nodes); `nodeEngine`: the Node.js engine's script;
-// `timeouts`: startEngine()'s. Resolves with { search (reviewGame()'s), annotator, hung (the
-// engine's, once it hung), shown (the kinds of marks its review gives), close() }.
+// `timeouts`: startEngine()'s. Resolves with { search and confirm (reviewGame()'s; no confirm for
+// Quellark), annotator, hung (the engine's, once it hung), shown (the kinds of marks its review
+// gives), close() }.
 export async function openReviewer(options, nodeEngine, timeouts) {
   const engine = options.engine ? await startEngine(await findEngine(options.engine), [], timeouts)
     : await startEngine(process.execPath, [nodeEngine], timeouts);
@@ -19,8 +20,6 @@ export async function openReviewer(options, nodeEngine, timeouts) {
     });
   }
   const hello = { name, options: engine.options ?? [] };
-  const nodes = options.nodes ?? OTHER_NODES;
   prepare(engine, hello);
-  // Another engine's inaccuracies are kept: Quellark's are left out as mostly no fault (README).
-  return Object.assign(reviewer, { search: nodesSearch(engine, hello, nodes), annotator: annotator(name ?? options.engine, nodes), shown: KINDS });
+  return Object.assign(reviewer, otherReviewer(engine, hello, name ?? options.engine, options.nodes ?? undefined));
 }
