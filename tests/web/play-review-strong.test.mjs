@@ -134,6 +134,7 @@ test('the strong reviewer: fetched from the site only when chosen, named in the 
   assert.equal(await page.$eval('#review-progress', (bar) => bar.hidden), false, 'the progress shows');
   await waitForData(page, { review: 'done' }, GAME_WAIT);
   const strong = { marks: await marks(page), summary: await summary(page), pgn: await pgnOf(page) };
+  assert.ok(strong.summary.every((row) => /^\d+$/.test(row[2])), `its inaccuracies counted: ${strong.summary}`);
   assert.match(strong.pgn, /\[Annotator "Stockfish 19 Lite WASM \(300000 nodes a position, 600000 for a blunder\)"\]/);
   assert.equal(await text(page, '#review-worth'), STRONG_WORTH, 'what its marks are worth, beside them');
   assert.ok(strong.marks.some((mark) => /^Be2\?/.test(mark)), `Be2, which allows a mate in one, is marked: ${strong.marks}`);

@@ -68,7 +68,7 @@ test('a loaded game reviewed: progress, graph, marks, arrow, words and figures, 
   assert.deepEqual(await marks(page), ['Nxf7?', 'Rf1?', 'Be2??'], 'no mark on the book moves, 3... Nd4 among them');
   const figures = await summary(page);
   assert.deepEqual(figures.map((row) => row[0]), ['White', 'Black']);
-  assert.deepEqual(figures.map((row) => row.slice(2, 5)), [['0', '2', '1'], ['0', '0', '0']]);
+  assert.deepEqual(figures.map((row) => row.slice(2, 5)), [['–', '2', '1'], ['–', '0', '0']], 'inaccuracies not counted: Quellark\'s review gives none');
   assert.equal(await text(page, '#review-worth'), QUELLARK_WORTH, 'what its marks are worth, beside them');
 
   await clickGraph(page, 13);
@@ -114,7 +114,7 @@ test('the page\'s figures are the native engine\'s', { skip: !existsSync(NATIVE)
   }
   const expected = ['w', 'b'].map((color) => {
     const side = review.sides[color];
-    return [`${side.accuracy.toFixed(1)}%`, String(side.inaccuracy), String(side.mistake), String(side.blunder), side.acpl.toFixed(0)];
+    return [`${side.accuracy.toFixed(1)}%`, '–', String(side.mistake), String(side.blunder), side.acpl.toFixed(0)];
   });
   assert.deepEqual((await summary(page)).map((row) => row.slice(1)), expected);
 });

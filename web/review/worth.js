@@ -1,5 +1,6 @@
 // What a review's marks are worth, in the words of its measurement against a strong engine on
 // real games (bench/judge.mjs; the README's Game review section gives the figures). No DOM.
+import { KINDS, QUELLARK_MARKS } from './review.js';
 import { OTHER_NODES, STRONG_NAME, annotator, confirmNodes } from './reviewers.js';
 
 // Said beside a review made by Quellark: on 100 games, 75% of its ?? were blunders by the strong
@@ -21,6 +22,10 @@ const MEASURED_STRONG = annotator(STRONG_NAME, OTHER_NODES, confirmNodes(OTHER_N
 // measured. Empty for any other reviewer.
 export function reviewWorth(headers = {}) {
   if (headers.Annotator === MEASURED_STRONG) return STRONG_WORTH;
-  const quellark = headers.Annotator ? /^Quellark\b/.test(headers.Annotator) : 'WhiteAccuracy' in headers;
-  return quellark ? QUELLARK_WORTH : '';
+  return quellarkReview(headers) ? QUELLARK_WORTH : '';
 }
+
+// The kinds of mark that the review of `headers` gives: a Quellark review's are its own.
+export const reviewKinds = (headers = {}) => (quellarkReview(headers) ? QUELLARK_MARKS : KINDS);
+
+const quellarkReview = (headers) => (headers.Annotator ? /^Quellark\b/.test(headers.Annotator) : 'WhiteAccuracy' in headers);

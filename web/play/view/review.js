@@ -3,7 +3,7 @@
 // the verdict on the shown move and each side's figures. Clicks on the graph go to that move
 // through `onJump`.
 import { NAGS, hasMoveSymbol, verdictText } from '../../review/annotate.js';
-import { reviewWorth } from '../../review/worth.js';
+import { reviewKinds, reviewWorth } from '../../review/worth.js';
 import { NAG_SYMBOLS } from '../../chess/pgn.js';
 import { whiteWinPercent } from '../../chess/chances.js';
 import { whiteScore } from '../../chess/uci.js';
@@ -42,7 +42,9 @@ function drawGraph(review) {
   });
 }
 
-function drawSummary(review) {
+// A kind of mark that the review does not give is no count of 0: it shows as a dash.
+function drawSummary(review, headers) {
+  const given = reviewKinds(headers);
   const rows = $('review-summary');
   rows.replaceChildren();
   for (const [color, name] of [['w', 'White'], ['b', 'Black']]) {
@@ -51,13 +53,13 @@ function drawSummary(review) {
     row.dataset.color = color;
     row.append(element('th', '', name),
       element('td', 'accuracy', side.accuracy === null ? '–' : `${side.accuracy.toFixed(1)}%`),
-      ...['inaccuracy', 'mistake', 'blunder'].map((kind) => element('td', kind, String(side[kind]))),
+      ...['inaccuracy', 'mistake', 'blunder'].map((kind) => element('td', kind, given.includes(kind) ? String(side[kind]) : '–')),
       element('td', 'acpl', side.acpl === null ? '–' : side.acpl.toFixed(0)));
     rows.append(row);
   }
 }
 
-let drawnReview = null;
+let drawnReview = null, drawnAnnotator = null;
 
 // The verdict on the shown node's move, when it is one of the reviewed game's.
 export function shownMove(ctrl) {
@@ -120,10 +122,10 @@ export function drawReview(ctrl) {
     document.body.dataset.learn = ctrl.learning.state;
     return;
   }
-  if (drawnReview !== review) {
-    drawnReview = review;
+  if (drawnReview !== review || drawnAnnotator !== ctrl.headers.Annotator) {
+    [drawnReview, drawnAnnotator] = [review, ctrl.headers.Annotator];
     drawGraph(review);
-    drawSummary(review);
+    drawSummary(review, ctrl.headers);
   }
   drawLearning(ctrl);
   $('review-worth').textContent = reviewWorth(ctrl.headers);
