@@ -5,7 +5,8 @@
 // Bench: the native quellark-bench, the wasm bench under node and the wasm bench in a Chromium
 // worker, in turn, pair after pair; median of the pairwise ratios of nodes per second.
 // UCI: the same positions searched through UCI by the native engine and by the browser engine in
-// its two modes (shared ring, fallback): go infinite, stop after the info line of a given depth,
+// its two modes (shared ring, fallback), the fallback both with JSPI and, as in a browser without
+// it, with Asyncify: go infinite, stop after the info line of a given depth,
 // nodes per second from those lines (total nodes / total time); median of the pairwise ratios.
 // Trees that differ in node count stop the run. With --old-wasm-dir, the wasm contestants of
 // that build tree run in the same pairs too, and each section adds the ratios new / old.
@@ -198,9 +199,9 @@ try {
     const fens = await benchPositions();
     await compare(`UCI: ${fens.length} bench positions, go infinite, stop after depth ${uciDepth}`, ...withOld(
       { name: 'native', measure: async () => totals(await nativeSearches(path.join(options['native-dir'], 'quellark'), fens, uciDepth)) },
-      (host, dir, prefix) => ['shared', 'fallback'].map((mode) =>
-        ({ name: `${prefix}${mode}`, measure: async () => totals(await host.searches(mode, fens, uciDepth)) })),
-      [[1, 0], [2, 0], [2, 1]]));
+      (host, dir, prefix) => [['shared', 'shared', true], ['fallback', 'fallback', true], ['asyncify', 'fallback', false]].map(([name, mode, jspi]) =>
+        ({ name: `${prefix}${name}`, measure: async () => totals(await host.searches(mode, fens, uciDepth, { jspi })) })),
+      [[1, 0], [2, 0], [3, 0], [2, 1], [2, 3]]));
   }
 } finally {
   await browser.close();

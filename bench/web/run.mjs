@@ -16,6 +16,7 @@ const ROOT = fileURLToPath(new URL('../../', import.meta.url));
 export const DEFAULT_WASM_DIR = path.join(ROOT, 'build/wasm');
 const PAGE_DIR = fileURLToPath(new URL('.', import.meta.url));
 const ENGINE_DIR = path.join(ROOT, 'web/engine');
+const CHESS_DIR = path.join(ROOT, 'web/chess');
 // Long enough for a slow, loaded machine; the verdicts never depend on the time taken.
 const DEFAULT_TIMEOUT_MS = 15 * 60_000;
 
@@ -23,16 +24,19 @@ async function copyInto(dir, from, names) {
   await Promise.all(names.map((name) => copyFile(path.join(from, name), path.join(dir, name))));
 }
 
-// The site: the page at the root with the bench build, the engine and its modules in engine/.
+// The site: the page at the root with the bench build, the engine and its modules in engine/,
+// the chess core they import in chess/.
 async function buildSite(wasmDir) {
   const site = await mkdtemp(path.join(tmpdir(), 'quellark-web-bench-'));
   await copyInto(site, PAGE_DIR, ['index.html', 'page.js', 'bench-worker.js']);
   await copyInto(site, wasmDir, ['quellark-bench-web.js', 'quellark-bench-web.wasm']);
   const engine = path.join(site, 'engine');
   await mkdir(engine);
-  const modules = (await readdir(ENGINE_DIR)).filter((name) => name.endsWith('.js'));
-  await copyInto(engine, ENGINE_DIR, modules);
-  await copyInto(engine, wasmDir, ['quellark.js', 'quellark.wasm', 'quellark-fallback.js', 'quellark-fallback.wasm']);
+  const modules = (dir) => readdir(dir).then((names) => names.filter((name) => name.endsWith('.js')));
+  await copyInto(engine, ENGINE_DIR, await modules(ENGINE_DIR));
+  await mkdir(path.join(site, 'chess'));
+  await copyInto(path.join(site, 'chess'), CHESS_DIR, await modules(CHESS_DIR));
+  await copyInto(engine, wasmDir, ['quellark', 'quellark-jspi', 'quellark-fallback'].flatMap((build) => [`${build}.js`, `${build}.wasm`]));
   return site;
 }
 
@@ -86,8 +90,9 @@ export class BrowserBench {
   }
 
   // UCI searches in the engine of `mode` ('shared' or 'fallback'): [{nodes, time}] per position.
-  async searches(mode, fens, depth, options = {}) {
-    return (await this.#run('startSearches', [mode, fens, depth], options)).results;
+  // Without `jspi`, the page hides JSPI from the engine, whose fallback is then the Asyncify build.
+  async searches(mode, fens, depth, { jspi = true, ...options } = {}) {
+    return (await this.#run('startSearches', [mode, fens, depth, jspi], options)).results;
   }
 
   async close() {

@@ -1,11 +1,13 @@
 // Runs one engine in a Web Worker (a module worker). The page's first message says which build
 // to run and how commands arrive; from then on every output line is posted as it is written.
 //   page -> worker: {type: 'start', mode: 'shared', buffer}   commands through the ring
-//                   {type: 'start', mode: 'fallback'}         commands as 'input'/'close' messages
-//                   {type: 'input', bytes} / {type: 'close'}  (fallback only)
+//                   {type: 'start', mode: 'jspi'}             commands as 'input'/'close' messages,
+//                                                             the JSPI build (browsers that have it)
+//                   {type: 'start', mode: 'fallback'}         the same, the Asyncify build
+//                   {type: 'input', bytes} / {type: 'close'}  (jspi and fallback only)
 //   worker -> page: {type: 'started'}, {type: 'line', line}, {type: 'exit', status},
 //                   {type: 'error', message}
-import { MessageInput, runEngine } from './engine-host.js';
+import { MessageInput, hasJspi, runEngine } from './engine-host.js';
 import { fetchWasm } from './fetch-wasm.js';
 import { RingReader } from './ring.js';
 
@@ -13,6 +15,7 @@ import { RingReader } from './ring.js';
 // new addresses; the engine script is loaded as it stands, and gets its wasm as bytes.
 const BUILDS = {
   shared: { script: new URL('./quellark.js', import.meta.url), wasm: new URL('./quellark.wasm', import.meta.url) },
+  jspi: { script: new URL('./quellark-jspi.js', import.meta.url), wasm: new URL('./quellark-jspi.wasm', import.meta.url) },
   fallback: { script: new URL('./quellark-fallback.js', import.meta.url), wasm: new URL('./quellark-fallback.wasm', import.meta.url) },
 };
 
@@ -26,6 +29,7 @@ async function start({ mode, buffer }) {
     if (!(buffer instanceof SharedArrayBuffer)) return fail("mode 'shared' needs a SharedArrayBuffer from the page");
     input = new RingReader(buffer);
   } else {
+    if (mode === 'jspi' && !hasJspi()) return fail("mode 'jspi' needs a browser with WebAssembly.Suspending and WebAssembly.promising");
     input = new MessageInput();
     self.onmessage = ({ data }) => {
       if (data?.type === 'input') input.push(data.bytes);
@@ -50,6 +54,7 @@ async function start({ mode, buffer }) {
   const status = await runEngine(createQuellark, {
     input,
     asyncify: mode === 'fallback',
+    jspi: mode === 'jspi',
     print: (line) => post({ type: 'line', line }),
     fail,
     started: () => post({ type: 'started' }),
