@@ -37,7 +37,7 @@ function pickMode(requested) {
   // The worker's build for it: the one the browser suspends where it can, else the Asyncify one.
   return hasJspi()
     ? { mode: 'fallback', build: 'jspi', reason: `${why}; the browser suspends the engine at its input (JSPI)` }
-    : { mode: 'fallback', build: 'fallback', reason: `${why}; the browser cannot suspend WebAssembly (no JSPI), so the engine is its Asyncify build` };
+    : { mode: 'fallback', build: 'asyncify', reason: `${why}; the browser cannot suspend WebAssembly (no JSPI), so the engine is its Asyncify build` };
 }
 
 // How a page starts the engine's worker. onMessage gets each message the worker posts; onError a
@@ -92,6 +92,8 @@ export class QuellarkEngine {
       const picked = host.pickMode(mode);
       this.mode = picked.mode;
       this.modeReason = picked.reason;
+      // Which build runs: 'shared', or in the fallback mode 'jspi' (full speed) or 'asyncify'.
+      this.build = picked.build ?? (picked.mode === 'shared' ? 'shared' : 'asyncify');
       if (typeof WebAssembly !== 'object') throw new Error('this browser has no WebAssembly, which the engine needs');
       this.#worker = host.startWorker(workerUrl, {
         onMessage: (message) => this.#receive(message),
@@ -102,11 +104,12 @@ export class QuellarkEngine {
         this.#ring = new RingWriter(buffer);
         this.#worker.postMessage({ type: 'start', mode: 'shared', buffer });
       } else {
-        this.#worker.postMessage({ type: 'start', mode: picked.build ?? 'fallback' });
+        this.#worker.postMessage({ type: 'start', mode: 'fallback', jspi: this.build === 'jspi' });
       }
     } catch (error) {
       this.mode ??= null;
       this.modeReason ??= null;
+      this.build ??= null;
       // Reported after the constructor returns, so the caller's handlers see it like any other.
       queueMicrotask(() => this.#fail(error.message));
     }
