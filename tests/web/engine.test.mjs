@@ -69,7 +69,7 @@ function startEngine(page, options) {
       try { engine.send('isready'); } catch (error) { sendAfterEnd = error.message; }
     }
     engine.terminate();
-    return { mode: engine.mode, reason: engine.modeReason, outcome, reported, sendAfterEnd };
+    return { mode: engine.mode, build: engine.build, reason: engine.modeReason, outcome, reported, sendAfterEnd };
   }, MODULE, options);
 }
 
@@ -106,16 +106,17 @@ describe('module error paths', () => {
   });
 
   test('auto picks shared mode on an isolated page and the fallback elsewhere, and says why', async () => {
-    for (const [server, jspi, mode, why] of [
-      [isolated, true, 'shared', /^the page is cross-origin isolated/],
-      [plain, true, 'fallback', /not cross-origin isolated.*suspends the engine at its input \(JSPI\)/],
-      [plain, false, 'fallback', /not cross-origin isolated.*no JSPI.*Asyncify build/],
+    for (const [server, jspi, mode, build, why] of [
+      [isolated, true, 'shared', 'shared', /^the page is cross-origin isolated/],
+      [plain, true, 'fallback', 'jspi', /not cross-origin isolated.*suspends the engine at its input \(JSPI\)/],
+      [plain, false, 'fallback', 'asyncify', /not cross-origin isolated.*no JSPI.*Asyncify build/],
     ]) {
       const page = await openPage(server, { jspi });
       const result = await startEngine(page, {});
       await page.close();
       assert.equal(result.outcome, null);
       assert.equal(result.mode, mode);
+      assert.equal(result.build, build);
       assert.match(result.reason, why);
     }
   });
