@@ -29,8 +29,10 @@ target_link_libraries(quellark PRIVATE quellark_uci)
 target_link_options(quellark PRIVATE ${web_common_link_options})
 quellark_options(quellark)
 
-# The search as fast as the shared build's, with no instrumentation: the worker wraps this build's
-# input imports and main at instantiation (engine-host.js), by name, so the names stay unminified.
+# The shared build's search with the message input and no instrumentation: the worker wraps its
+# input imports and main at instantiation (engine-host.js) for the browser to suspend, and finds
+# them by name. Linking emscripten's library for looking exports up by name (-lexports.js) keeps
+# the wasm's import and export names unminified; nothing of that library is used or linked in.
 add_executable(quellark-jspi src/main.cpp src/uci/platform_web.cpp)
 target_link_libraries(quellark-jspi PRIVATE quellark_uci)
 target_compile_definitions(quellark-jspi PRIVATE QUELLARK_WEB_SUSPENDING)
