@@ -5,20 +5,20 @@
 // Bench: the native quellark-bench, the wasm bench under node and the wasm bench in a Chromium
 // worker, in turn, pair after pair; median of the pairwise ratios of nodes per second.
 // UCI: the same positions searched through UCI by the native engine and by the browser engine in
-// its two modes (shared ring, fallback): go infinite, stop after the info line of a given depth,
+// its two modes (shared ring, fallback), the fallback both with JSPI and, as in a browser without
+// it, with Asyncify: go infinite, stop after the info line of a given depth,
 // nodes per second from those lines (total nodes / total time); median of the pairwise ratios.
 // Trees that differ in node count stop the run. With --old-wasm-dir, the wasm contestants of
 // that build tree run in the same pairs too, and each section adds the ratios new / old.
 //
 //   node bench/web.mjs --pairs 5 --cpu 3
 import { spawn, spawnSync } from 'node:child_process';
-import { readFile, readdir } from 'node:fs/promises';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
 
-import { BrowserBench, DEFAULT_WASM_DIR } from './web/run.mjs';
+import { BrowserBench, DEFAULT_WASM_DIR, benchPositions } from './web/run.mjs';
 
 const ROOT = fileURLToPath(new URL('../', import.meta.url));
 const PINNED = 'QUELLARK_WEB_BENCH_PINNED';
@@ -88,23 +88,6 @@ async function processBench(name, command, args) {
   const { status, output } = await run(command, args);
   if (status !== 0) fail(`${name} failed (status ${status}):\n${output}`);
   return benchSpeed(name, output.split('\n'));
-}
-
-// The bench positions, read from the bench's source so that the list cannot drift.
-async function benchPositions() {
-  const source = await readFile(path.join(ROOT, 'tools/bench.cpp'), 'utf8');
-  const body = /BENCH_POSITIONS\s*\[\s*\]\s*=\s*\{(.*?)\};/s.exec(source)?.[1];
-  if (!body) fail('no BENCH_POSITIONS list in tools/bench.cpp');
-  const headers = await readdir(path.join(ROOT, 'src'), { recursive: true });
-  const constants = (await Promise.all(headers.filter((name) => name.endsWith('.h'))
-    .map((name) => readFile(path.join(ROOT, 'src', name), 'utf8')))).join('\n');
-  return body.replace(/\/\/[^\n]*/g, '').split(',').map((item) => item.trim()).filter(Boolean).map((item) => {
-    const literals = [...item.matchAll(/"((?:[^"\\]|\\.)*)"/g)].map((match) => match[1]);
-    if (literals.length) return literals.join('');
-    const constant = new RegExp(`\\b${item}\\s*=\\s*"([^"]*)"`).exec(constants);
-    if (!constant) fail(`cannot resolve ${item} in BENCH_POSITIONS`);
-    return constant[1];
-  });
 }
 
 // The native engine through a pipe, with the protocol of the page's searches.
@@ -195,12 +178,17 @@ try {
       [[1, 0], [2, 0], [2, 1]]));
   }
   if (!options['skip-uci']) {
-    const fens = await benchPositions();
+    let fens;
+    try {
+      fens = await benchPositions();
+    } catch (error) {
+      fail(error.message);
+    }
     await compare(`UCI: ${fens.length} bench positions, go infinite, stop after depth ${uciDepth}`, ...withOld(
       { name: 'native', measure: async () => totals(await nativeSearches(path.join(options['native-dir'], 'quellark'), fens, uciDepth)) },
-      (host, dir, prefix) => ['shared', 'fallback'].map((mode) =>
-        ({ name: `${prefix}${mode}`, measure: async () => totals(await host.searches(mode, fens, uciDepth)) })),
-      [[1, 0], [2, 0], [2, 1]]));
+      (host, dir, prefix) => [['shared', 'shared', true], ['fallback', 'fallback', true], ['asyncify', 'fallback', false]].map(([name, mode, jspi]) =>
+        ({ name: `${prefix}${name}`, measure: async () => totals(await host.searches(mode, fens, uciDepth, { jspi })) })),
+      [[1, 0], [2, 0], [3, 0], [2, 1], [2, 3]]));
   }
 } finally {
   await browser.close();

@@ -1,11 +1,13 @@
-# The WebAssembly build (the wasm preset, Debian's emscripten). Two builds of the engine for a
-# Web Worker, the same program with two input layers:
+# The WebAssembly build (the wasm preset, Debian's emscripten). Three builds of the engine for a
+# Web Worker, the same program with three input layers:
 #   quellark.js           commands through a SharedArrayBuffer ring (needs cross-origin isolation)
+#   quellark-jspi.js      commands as worker messages, the program suspended by the browser (any
+#                         page of a browser with JavaScript Promise Integration)
 #   quellark-fallback.js  commands as worker messages, through Asyncify (any page)
 # and quellark-bench.js and quellark-perft.js for node, with the POSIX input layer.
 # quellark-bench-web.js is the bench for a worker.
 # The worker calls main itself (through ccall, which awaits an Asyncify main), so that it learns
-# the exit status of both builds alike.
+# the exit status of every build alike.
 
 # Clang's default inlining leaves make_move, unmake_move and the piece generators out of line,
 # which costs more in WebAssembly than natively (each call sets up a frame on the shadow stack, and
@@ -27,6 +29,16 @@ target_link_libraries(quellark PRIVATE quellark_uci)
 target_link_options(quellark PRIVATE ${web_common_link_options})
 quellark_options(quellark)
 
+# The shared build's search with the message input and no instrumentation: the worker wraps its
+# input imports and main at instantiation (engine-host.js) for the browser to suspend, and finds
+# them by name. Linking emscripten's library for looking exports up by name (-lexports.js) keeps
+# the wasm's import and export names unminified; nothing of that library is used or linked in.
+add_executable(quellark-jspi src/main.cpp src/uci/platform_web.cpp)
+target_link_libraries(quellark-jspi PRIVATE quellark_uci)
+target_compile_definitions(quellark-jspi PRIVATE QUELLARK_WEB_SUSPENDING)
+target_link_options(quellark-jspi PRIVATE ${web_common_link_options} -lexports.js)
+quellark_options(quellark-jspi)
+
 # The fallback compiles the libraries' sources itself, so that its search keeps clang's default
 # inlining: Asyncify rewrites every function that can be on the stack at a yield, the search's
 # own, and the more code is inlined into them, the more it rewrites. Instructions per node of a
@@ -39,7 +51,7 @@ foreach(library quellark_board quellark_search quellark_uci)
 endforeach()
 add_executable(quellark-fallback ${fallback_sources})
 target_include_directories(quellark-fallback PRIVATE src)
-target_compile_definitions(quellark-fallback PRIVATE QUELLARK_WEB_ASYNCIFY)
+target_compile_definitions(quellark-fallback PRIVATE QUELLARK_WEB_SUSPENDING QUELLARK_WEB_ASYNCIFY)
 target_link_options(quellark-fallback PRIVATE ${web_common_link_options}
     -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=['web_read','web_yield']"
     # Asyncify instruments what can be on the stack when the program suspends: by default every

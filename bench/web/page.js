@@ -19,9 +19,11 @@ window.startBench = (depth) => {
 };
 
 // Searches each position through UCI in one engine of the given mode: go infinite, stop once the
-// info line of `depth` has arrived. Gives that line's nodes and time per position.
-window.startSearches = async (mode, fens, depth) => {
+// info line of `depth` has arrived. Gives that line, its nodes and its time per position. Without
+// `jspi` the page is as a browser without JSPI, so that the fallback mode runs the Asyncify build.
+window.startSearches = async (mode, fens, depth, jspi) => {
   try {
+    if (!jspi) delete WebAssembly.Suspending;
     const { QuellarkEngine } = await import('./engine/quellark-engine.js');
     let waitFor = null;
     const next = (test) => new Promise((resolve) => (waitFor = { test, resolve }));
@@ -49,7 +51,7 @@ window.startSearches = async (mode, fens, depth) => {
       const info = await next((line) => new RegExp(`^info depth ${depth} `).test(line));
       engine.send('stop');
       await next((line) => line.startsWith('bestmove'));
-      results.push({ nodes: Number(/ nodes (\d+)/.exec(info)[1]), time: Number(/ time (\d+)/.exec(info)[1]) });
+      results.push({ nodes: Number(/ nodes (\d+)/.exec(info)[1]), time: Number(/ time (\d+)/.exec(info)[1]), line: info });
     }
     engine.terminate();
     done({ results });

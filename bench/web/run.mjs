@@ -4,7 +4,8 @@
 //
 //   import { runBrowserBench } from './bench/web/run.mjs';
 //   const lines = await runBrowserBench({ depth: 7 });     // the bench's output lines
-import { copyFile, mkdir, mkdtemp, readdir, rm } from 'node:fs/promises';
+//   const fens = await benchPositions();                    // the bench's positions
+import { copyFile, mkdir, mkdtemp, readFile, readdir, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -16,6 +17,7 @@ const ROOT = fileURLToPath(new URL('../../', import.meta.url));
 export const DEFAULT_WASM_DIR = path.join(ROOT, 'build/wasm');
 const PAGE_DIR = fileURLToPath(new URL('.', import.meta.url));
 const ENGINE_DIR = path.join(ROOT, 'web/engine');
+const CHESS_DIR = path.join(ROOT, 'web/chess');
 // Long enough for a slow, loaded machine; the verdicts never depend on the time taken.
 const DEFAULT_TIMEOUT_MS = 15 * 60_000;
 
@@ -23,17 +25,37 @@ async function copyInto(dir, from, names) {
   await Promise.all(names.map((name) => copyFile(path.join(from, name), path.join(dir, name))));
 }
 
-// The site: the page at the root with the bench build, the engine and its modules in engine/.
+// The site: the page at the root with the bench build, the engine and its modules in engine/,
+// the chess core they import in chess/.
 async function buildSite(wasmDir) {
   const site = await mkdtemp(path.join(tmpdir(), 'quellark-web-bench-'));
   await copyInto(site, PAGE_DIR, ['index.html', 'page.js', 'bench-worker.js']);
   await copyInto(site, wasmDir, ['quellark-bench-web.js', 'quellark-bench-web.wasm']);
   const engine = path.join(site, 'engine');
   await mkdir(engine);
-  const modules = (await readdir(ENGINE_DIR)).filter((name) => name.endsWith('.js'));
-  await copyInto(engine, ENGINE_DIR, modules);
-  await copyInto(engine, wasmDir, ['quellark.js', 'quellark.wasm', 'quellark-fallback.js', 'quellark-fallback.wasm']);
+  const modules = (dir) => readdir(dir).then((names) => names.filter((name) => name.endsWith('.js')));
+  await copyInto(engine, ENGINE_DIR, await modules(ENGINE_DIR));
+  await mkdir(path.join(site, 'chess'));
+  await copyInto(path.join(site, 'chess'), CHESS_DIR, await modules(CHESS_DIR));
+  await copyInto(engine, wasmDir, ['quellark', 'quellark-jspi', 'quellark-fallback'].flatMap((build) => [`${build}.js`, `${build}.wasm`]));
   return site;
+}
+
+// The bench positions, read from the bench's source so that the list cannot drift.
+export async function benchPositions() {
+  const source = await readFile(path.join(ROOT, 'tools/bench.cpp'), 'utf8');
+  const body = /BENCH_POSITIONS\s*\[\s*\]\s*=\s*\{(.*?)\};/s.exec(source)?.[1];
+  if (!body) throw new Error('no BENCH_POSITIONS list in tools/bench.cpp');
+  const headers = await readdir(path.join(ROOT, 'src'), { recursive: true });
+  const constants = (await Promise.all(headers.filter((name) => name.endsWith('.h'))
+    .map((name) => readFile(path.join(ROOT, 'src', name), 'utf8')))).join('\n');
+  return body.replace(/\/\/[^\n]*/g, '').split(',').map((item) => item.trim()).filter(Boolean).map((item) => {
+    const literals = [...item.matchAll(/"((?:[^"\\]|\\.)*)"/g)].map((match) => match[1]);
+    if (literals.length) return literals.join('');
+    const constant = new RegExp(`\\b${item}\\s*=\\s*"([^"]*)"`).exec(constants);
+    if (!constant) throw new Error(`cannot resolve ${item} in BENCH_POSITIONS`);
+    return constant[1];
+  });
 }
 
 // One browser and one server for several runs; every run gets a fresh page and worker.
@@ -85,9 +107,11 @@ export class BrowserBench {
     return lines;
   }
 
-  // UCI searches in the engine of `mode` ('shared' or 'fallback'): [{nodes, time}] per position.
-  async searches(mode, fens, depth, options = {}) {
-    return (await this.#run('startSearches', [mode, fens, depth], options)).results;
+  // UCI searches in the engine of `mode` ('shared' or 'fallback'): [{nodes, time, line}] per
+  // position, `line` the info line of `depth`.
+  // Without `jspi`, the page hides JSPI from the engine, whose fallback is then the Asyncify build.
+  async searches(mode, fens, depth, { jspi = true, ...options } = {}) {
+    return (await this.#run('startSearches', [mode, fens, depth, jspi], options)).results;
   }
 
   async close() {

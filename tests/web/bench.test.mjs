@@ -1,6 +1,7 @@
 // The wasm bench in headless Chromium searches the tree of every other build: the native
-// signature, and each position's info line as the wasm bench prints it under node. Only the
-// output is judged; the waits are generous, so a slow browser start cannot fail it.
+// signature, and each position's info line as the wasm bench prints it under node; and so does
+// the engine in each of its three builds, through UCI. Only the output is judged; the waits are
+// generous, so a slow browser start cannot fail it.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { access } from 'node:fs/promises';
@@ -8,7 +9,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 import { promisify } from 'node:util';
 
-import { DEFAULT_WASM_DIR, runBrowserBench } from '../../bench/web/run.mjs';
+import { BrowserBench, DEFAULT_WASM_DIR, benchPositions, runBrowserBench } from '../../bench/web/run.mjs';
 
 const DEPTH = 7;
 const SIGNATURE = 'Nodes searched: 56157101';
@@ -39,3 +40,21 @@ test('the wasm bench in Chromium prints the native signature and the node build\
     assert.ok(browserLines.includes(SIGNATURE), `no "${SIGNATURE}" line in:\n${browserLines.join('\n')}`);
     assert.deepEqual(searchedTree(browserLines), searchedTree(nodeLines));
   });
+
+// A search stopped after the info line of a depth gives the bench's line of that depth: the
+// fallback mode's two builds (JSPI, and Asyncify as in a browser without JSPI) and the shared one.
+test('the engine in Chromium searches the bench\'s tree through UCI in each of its builds', { timeout: 30 * MINUTES }, async () => {
+  const depth = 5;
+  const expected = searchedTree(await nodeBenchLines(depth)).filter((line) => line.startsWith('info '));
+  const fens = await benchPositions();
+  assert.equal(expected.length, fens.length);
+  const bench = await BrowserBench.open();
+  try {
+    for (const [mode, jspi] of [['shared', true], ['fallback', true], ['fallback', false]]) {
+      const results = await bench.searches(mode, fens, depth, { jspi, timeoutMs: 20 * MINUTES });
+      assert.deepEqual(searchedTree(results.map(({ line }) => line)), expected, `${mode} mode${jspi ? '' : ' without JSPI'}`);
+    }
+  } finally {
+    await bench.close();
+  }
+});

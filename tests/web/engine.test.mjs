@@ -1,5 +1,7 @@
-// The engine in a browser worker, in both input modes: the shared behaviour cases, and what the
-// embedding module does when the engine cannot start. Needs the site from scripts/build-web.
+// The engine in a browser worker, in both input modes, the fallback mode both with JSPI (this
+// Chromium has it) and as in a browser without it (the Asyncify build): the shared behaviour
+// cases, and what the embedding module does when the engine cannot start. Needs the site from
+// scripts/build-web.
 import { after, before, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { cpSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
@@ -18,18 +20,27 @@ let browser;
 before(async () => { browser = await launchBrowser(); });
 after(async () => { await browser?.close(); });
 
-async function openPage(server) {
+// Without `jspi` the page is as in a browser without JSPI, whose fallback is the Asyncify build.
+async function openPage(server, { jspi = true } = {}) {
   const page = await browser.newPage();
+  if (!jspi) await page.evaluateOnNewDocument(() => { delete WebAssembly.Suspending; });
   await page.goto(`${server.url}engine/`);
   return page;
 }
 
-for (const [mode, isolation] of [['shared', true], ['fallback', false]]) {
-  describe(`behaviour cases, ${mode} mode`, () => {
+// The engine's three builds: mode, isolation headers, JSPI in the page.
+const BUILDS = [
+  ['shared mode', 'shared', true, true],
+  ['fallback mode, JSPI', 'fallback', false, true],
+  ['fallback mode, Asyncify', 'fallback', false, false],
+];
+
+for (const [title, mode, isolation, jspi] of BUILDS) {
+  describe(`behaviour cases, ${title}`, () => {
     let server, page;
     before(async () => {
       server = await startServer({ root: SITE, isolation });
-      page = await openPage(server);
+      page = await openPage(server, { jspi });
     });
     after(async () => {
       await page?.close();
@@ -58,7 +69,7 @@ function startEngine(page, options) {
       try { engine.send('isready'); } catch (error) { sendAfterEnd = error.message; }
     }
     engine.terminate();
-    return { mode: engine.mode, reason: engine.modeReason, outcome, reported, sendAfterEnd };
+    return { mode: engine.mode, build: engine.build, reason: engine.modeReason, outcome, reported, sendAfterEnd };
   }, MODULE, options);
 }
 
@@ -78,12 +89,14 @@ describe('module error paths', () => {
     plain = await startServer({ root: SITE, isolation: false });
     // Engine files gone missing: the worker starts, the engine cannot.
     broken = await servedCopy((dir) => {
-      for (const file of ['quellark.wasm', 'quellark-fallback.js']) rmSync(path.join(dir, file));
+      for (const file of ['quellark.wasm', 'quellark-jspi.js', 'quellark-fallback.js']) rmSync(path.join(dir, file));
     });
     // Engine files in place whose contents are not WebAssembly, as a host that answers a missing
     // file with its own page or a line of text.
     misplaced = await servedCopy((dir) => {
-      writeFileSync(path.join(dir, 'quellark-fallback.wasm'), '<!doctype html>\n<html><body>Page not found</body></html>\n');
+      for (const build of ['quellark-jspi', 'quellark-fallback']) {
+        writeFileSync(path.join(dir, `${build}.wasm`), '<!doctype html>\n<html><body>Page not found</body></html>\n');
+      }
       writeFileSync(path.join(dir, 'quellark.wasm'), 'Not Found\n');
     });
   });
@@ -93,12 +106,17 @@ describe('module error paths', () => {
   });
 
   test('auto picks shared mode on an isolated page and the fallback elsewhere, and says why', async () => {
-    for (const [server, mode, why] of [[isolated, 'shared', /cross-origin isolated/], [plain, 'fallback', /not cross-origin isolated/]]) {
-      const page = await openPage(server);
+    for (const [server, jspi, mode, build, why] of [
+      [isolated, true, 'shared', 'shared', /^the page is cross-origin isolated/],
+      [plain, true, 'fallback', 'jspi', /not cross-origin isolated.*suspends the engine at its input \(JSPI\)/],
+      [plain, false, 'fallback', 'asyncify', /not cross-origin isolated.*no JSPI.*Asyncify build/],
+    ]) {
+      const page = await openPage(server, { jspi });
       const result = await startEngine(page, {});
       await page.close();
       assert.equal(result.outcome, null);
       assert.equal(result.mode, mode);
+      assert.equal(result.build, build);
       assert.match(result.reason, why);
     }
   });
@@ -109,15 +127,18 @@ describe('module error paths', () => {
     ['a missing worker script', () => isolated, { workerUrl: '/engine/no-such-worker.js' }, /worker .*no-such-worker\.js could not be started/],
     ['a missing wasm file', () => broken, { mode: 'shared' },
       /wasm file http:\/\/127\.0\.0\.1:\d+\/engine\/quellark\.wasm could not be loaded \(HTTP 404 Not Found, text\/plain/],
-    ['an HTML page in place of the wasm file', () => misplaced, { mode: 'fallback' },
-      /wasm file http:\/\/127\.0\.0\.1:\d+\/engine\/quellark-fallback\.wasm is an HTML page \(HTTP 200 OK, application\/wasm\), not WebAssembly/],
+    ['an HTML page in place of the JSPI wasm file', () => misplaced, { mode: 'fallback' },
+      /wasm file http:\/\/127\.0\.0\.1:\d+\/engine\/quellark-jspi\.wasm is an HTML page \(HTTP 200 OK, application\/wasm\), not WebAssembly/],
+    ['an HTML page in place of the Asyncify wasm file', () => misplaced, { mode: 'fallback' },
+      /wasm file http:\/\/127\.0\.0\.1:\d+\/engine\/quellark-fallback\.wasm is an HTML page \(HTTP 200 OK, application\/wasm\), not WebAssembly/, false],
     ['text in place of the wasm file', () => misplaced, { mode: 'shared' },
       /wasm file http:\/\/127\.0\.0\.1:\d+\/engine\/quellark\.wasm is not WebAssembly \(HTTP 200 OK, application\/wasm\): it starts with 4e 6f 74 20/],
-    ['a missing engine script', () => broken, { mode: 'fallback' }, /quellark-fallback\.js could not be loaded/],
+    ['a missing JSPI engine script', () => broken, { mode: 'fallback' }, /quellark-jspi\.js could not be loaded/],
+    ['a missing Asyncify engine script', () => broken, { mode: 'fallback' }, /quellark-fallback\.js could not be loaded/, false],
   ];
-  for (const [name, server, options, message] of failures) {
+  for (const [name, server, options, message, jspi = true] of failures) {
     test(`${name} is a clear error, never a hang`, async () => {
-      const page = await openPage(server());
+      const page = await openPage(server(), { jspi });
       const result = await startEngine(page, options);
       await page.close();
       assert.match(result.outcome ?? 'started', message);
@@ -163,10 +184,10 @@ describe('terminate during a search', () => {
     return cpuSecondsBetween(before, cpuSeconds(browser.process().pid));
   };
 
-  for (const [mode, isolation] of [['shared', true], ['fallback', false]]) {
-    test(`${mode} mode: the browser is idle right after terminate`, async () => {
+  for (const [title, mode, isolation, jspi] of BUILDS) {
+    test(`${title}: the browser is idle right after terminate`, async () => {
       const server = await startServer({ root: SITE, isolation });
-      const page = await openPage(server);
+      const page = await openPage(server, { jspi });
       try {
         await page.evaluate(async (moduleUrl, mode) => {
           const { QuellarkEngine } = await import(moduleUrl);
@@ -181,7 +202,7 @@ describe('terminate during a search', () => {
         await page.evaluate(() => window.searcher.terminate());
         await sleep(200);
         const afterwards = await busySeconds(1000);
-        console.log(`${mode}: ${searching.toFixed(2)} s of processor time in a second of search, ${afterwards.toFixed(2)} s after terminate`);
+        console.log(`${title}: ${searching.toFixed(2)} s of processor time in a second of search, ${afterwards.toFixed(2)} s after terminate`);
         // The first window shows that the measure sees a search at all, on however loaded a machine.
         assert.ok(searching >= 0.2, `only ${searching} s of processor time in a second of search`);
         // A tenth of a second leaves room for the browser's own work; a spinning worker takes more.

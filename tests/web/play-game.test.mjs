@@ -23,7 +23,8 @@ for (const { isolation, mode, color, seed } of [
     const { page, errors, close } = await openPage({ isolation });
     try {
       assert.equal((await data(page)).mode, mode);
-      assert.match(await text(page, '#engine-mode'), isolation ? /^Engine: fast mode\./ : /^Engine: slower mode\./);
+      // This Chromium runs the fallback mode at full speed (JSPI).
+      assert.match(await text(page, '#engine-mode'), isolation ? /^Engine: fast mode\./ : /^Engine: full speed\./);
       assert.match(await text(page, '#engine-mode summary + code'), isolation ? /is cross-origin isolated/ : /not cross-origin isolated/);
       await startGame(page, { color, clock: 'custom', minutes: 0.5, increment: 0 });
       const random = seededRandom(seed);

@@ -107,7 +107,8 @@ test('on a plain host the first visit runs in the fallback mode; later ones are 
   assert.equal(now.mode, 'fallback');
   // The worker holds the site but takes over no page that was loaded without it.
   await page.evaluate(() => navigator.serviceWorker.ready);
-  await page.waitForFunction(() => /Reload the page for full speed/.test(document.getElementById('engine-mode').textContent), WAIT);
+  // This Chromium suspends the fallback's engine itself (JSPI): the reload gains only stop time.
+  await page.waitForFunction(() => /Reload the page to let it stop at once/.test(document.getElementById('engine-mode').textContent), WAIT);
   assert.equal((await data(page)).mode, 'fallback', 'no reload by itself');
   assert.equal(await page.evaluate(() => navigator.serviceWorker.controller), null);
   assert.doesNotMatch(await text(page, '#engine-mode'), /serve\.mjs|node /, 'nothing a player cannot do');

@@ -7,12 +7,15 @@
 //
 // Two modes. 'shared' hands the worker a SharedArrayBuffer ring, so a "stop" reaches a running
 // search within a poll; it needs a cross-origin isolated page. 'fallback' posts commands as
-// messages to an Asyncify build that looks at its messages every 10 ms of search; it is somewhat
-// slower and works on any page. 'auto' (the default) takes 'shared' where it can. Under Node.js
-// the package's node/quellark-engine.js gives this class a worker thread in place of the Worker.
+// messages to a build that looks at its messages every 10 ms of search, and works on any page: in
+// a browser with JavaScript Promise Integration (WebAssembly.Suspending) a build that the browser
+// suspends at its input, about as fast as the shared one; elsewhere an Asyncify build, somewhat
+// slower. 'auto' (the default) takes 'shared' where it can. Under Node.js the package's
+// node/quellark-engine.js gives this class a worker thread in place of the Worker.
 //
 // `limits: true` adds what the engine itself leaves out: `go depth/nodes/movetime` (limits.js).
 // Off by default, so that the module is the engine as it stands.
+import { hasJspi } from './engine-host.js';
 import { createRingBuffer, RingWriter } from './ring.js';
 import { SearchLimits } from './limits.js';
 
@@ -28,10 +31,13 @@ function pickMode(requested) {
     }
     return { mode: 'shared', reason: 'shared mode was asked for, and the page is cross-origin isolated' };
   }
-  if (requested === 'fallback') return { mode: 'fallback', reason: 'fallback mode was asked for' };
-  return isolated
-    ? { mode: 'shared', reason: 'the page is cross-origin isolated, so commands go through shared memory' }
-    : { mode: 'fallback', reason: 'the page is not cross-origin isolated (no COOP/COEP headers), so shared memory is not available' };
+  if (requested === 'auto' && isolated) return { mode: 'shared', reason: 'the page is cross-origin isolated, so commands go through shared memory' };
+  const why = requested === 'fallback' ? 'fallback mode was asked for'
+    : 'the page is not cross-origin isolated (no COOP/COEP headers), so shared memory is not available';
+  // The worker's build for it: the one the browser suspends where it can, else the Asyncify one.
+  return hasJspi()
+    ? { mode: 'fallback', build: 'jspi', reason: `${why}; the browser suspends the engine at its input (JSPI)` }
+    : { mode: 'fallback', build: 'asyncify', reason: `${why}; the browser cannot suspend WebAssembly (no JSPI), so the engine is its Asyncify build` };
 }
 
 // How a page starts the engine's worker. onMessage gets each message the worker posts; onError a
@@ -86,6 +92,8 @@ export class QuellarkEngine {
       const picked = host.pickMode(mode);
       this.mode = picked.mode;
       this.modeReason = picked.reason;
+      // Which build runs: 'shared', or in the fallback mode 'jspi' (full speed) or 'asyncify'.
+      this.build = picked.build ?? (picked.mode === 'shared' ? 'shared' : 'asyncify');
       if (typeof WebAssembly !== 'object') throw new Error('this browser has no WebAssembly, which the engine needs');
       this.#worker = host.startWorker(workerUrl, {
         onMessage: (message) => this.#receive(message),
@@ -96,11 +104,12 @@ export class QuellarkEngine {
         this.#ring = new RingWriter(buffer);
         this.#worker.postMessage({ type: 'start', mode: 'shared', buffer });
       } else {
-        this.#worker.postMessage({ type: 'start', mode: 'fallback' });
+        this.#worker.postMessage({ type: 'start', mode: 'fallback', jspi: this.build === 'jspi' });
       }
     } catch (error) {
       this.mode ??= null;
       this.modeReason ??= null;
+      this.build ??= null;
       // Reported after the constructor returns, so the caller's handlers see it like any other.
       queueMicrotask(() => this.#fail(error.message));
     }

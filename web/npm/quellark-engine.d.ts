@@ -28,6 +28,9 @@ export class QuellarkEngine {
   readonly mode: QuellarkMode | null;
   /** Why that mode was taken. */
   readonly modeReason: string | null;
+  /** The build that runs: 'shared', or in the fallback mode 'jspi' (a browser with JavaScript
+   * Promise Integration, about as fast) or 'asyncify' (any other browser, slower). */
+  readonly build: 'shared' | 'jspi' | 'asyncify' | null;
   /** Resolves once the engine reads commands; rejects when it cannot start or is terminated first. */
   readonly ready: Promise<void>;
   /** True from construction until the engine has exited, failed or been terminated. */

@@ -38,6 +38,7 @@ export class EngineDriver {
 
   get mode() { return this.#engine?.mode ?? null; }
   get modeReason() { return this.#engine?.modeReason ?? ''; }
+  get build() { return this.#engine?.build ?? null; }
   get searching() { return this.#search !== null; }
   get started() { return this.#started; }
 

@@ -74,13 +74,13 @@ const ctrl = new Controller({
 driver.started.then(() => {
   ctrl.engine.state = 'idle';
   document.body.dataset.mode = driver.mode;
-  $('engine-mode').replaceChildren(describeMode(driver.mode, driver.modeReason));
+  $('engine-mode').replaceChildren(describeMode(driver.mode, driver.modeReason, null, driver.build));
   // A first visit to a host without the isolation headers: the service worker gives full speed
   // from the next load on, once it holds the site.
   const worker = navigator.serviceWorker;
   if (driver.mode === 'fallback' && worker && window.isSecureContext && !worker.controller) {
-    $('engine-mode').replaceChildren(describeMode(driver.mode, driver.modeReason, 'soon'));
-    worker.ready.then(() => $('engine-mode').replaceChildren(describeMode(driver.mode, driver.modeReason, 'now')));
+    $('engine-mode').replaceChildren(describeMode(driver.mode, driver.modeReason, 'soon', driver.build));
+    worker.ready.then(() => $('engine-mode').replaceChildren(describeMode(driver.mode, driver.modeReason, 'now', driver.build)));
   }
   redraw();
 }, () => {});

@@ -15,13 +15,22 @@ function withDetail(text, detail) {
   return span;
 }
 
-// The top line once the engine runs. `reload`: in the slower mode, whether a reload would give
-// full speed through the page's service worker: 'soon' while it saves the site, 'now' once it
-// has, null where it cannot.
-export function describeMode(mode, reason, reload = null) {
+// The top line once the engine runs. `reload`: in the fallback mode, whether a reload would give
+// the fast mode through the page's service worker: 'soon' while it saves the site, 'now' once it
+// has, null where it cannot. `build`: the engine's build (QuellarkEngine's `build`).
+export function describeMode(mode, reason, reload = null, build = null) {
   if (mode === 'shared') {
     return withDetail('Engine: fast mode. It thinks at full speed and stops at once when asked.',
       `mode shared: ${reason}.`);
+  }
+  // The fallback mode in a browser that suspends the engine itself (JSPI) loses only stop time.
+  if (build === 'jspi') {
+    const stop = {
+      soon: ' The page is saving itself in this browser; once it has, a reload lets it stop at once.',
+      now: ' Reload the page to let it stop at once (your game is kept).',
+    }[reload] ?? '';
+    return withDetail('Engine: full speed. The site that serves this page does not let the browser share memory with ' +
+      `the engine, so it takes up to a hundredth of a second to stop when asked.${stop}`, `mode fallback: ${reason}.`);
   }
   const speed = {
     soon: ' The page is saving itself in this browser; once it has, a reload gives full speed.',
