@@ -119,7 +119,7 @@ test('the page\'s figures are the native engine\'s', { skip: !existsSync(NATIVE)
   assert.deepEqual((await summary(page)).map((row) => row.slice(1)), expected);
 });
 
-test('the engine\'s slower mode, on a page without isolation, gives the same review', async () => {
+test('the engine\'s fallback mode, on a page without isolation, gives the same review', async () => {
   const { page, browser } = opened;
   await waitForData(page, { review: 'done' });
   const figures = await summary(page);
