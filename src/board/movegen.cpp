@@ -26,22 +26,24 @@ inline Move* emit_promotions(Bitboard targets, int offset, Move* list) {
     return list;
 }
 
-inline Move* emit_targets(int from, Bitboard targets, Move* list) {
-    for_each_square(targets, [&](int to) { *list++ = make_move_code(from, to, MT_NORMAL); });
-    return list;
-}
-
-// Knights, bishops, rooks, queens, then the king, each onto the given target set.
-template <int Us>
-inline Move* piece_moves(const Position& pos, Bitboard target_set, Move* list) {
+// Calls visit(from, attacks) for the knights, bishops, rooks, queens, then the king.
+template <int Us, class Visit>
+[[gnu::always_inline]] inline void for_each_piece_attack(const Position& pos, Visit visit) {
     constexpr int us = Us;
     const Bitboard occ = pos.occupancy();
-    for_each_square(pos.pieces(us, KNIGHT), [&](int s) { list = emit_targets(s, knight_attacks[s] & target_set, list); });
-    for_each_square(pos.pieces(us, BISHOP), [&](int s) { list = emit_targets(s, bishop_attacks(s, occ) & target_set, list); });
-    for_each_square(pos.pieces(us, ROOK), [&](int s) { list = emit_targets(s, rook_attacks(s, occ) & target_set, list); });
-    for_each_square(pos.pieces(us, QUEEN), [&](int s) { list = emit_targets(s, queen_attacks(s, occ) & target_set, list); });
+    for_each_square(pos.pieces(us, KNIGHT), [&](int s) { visit(s, knight_attacks[s]); });
+    for_each_square(pos.pieces(us, BISHOP), [&](int s) { visit(s, bishop_attacks(s, occ)); });
+    for_each_square(pos.pieces(us, ROOK), [&](int s) { visit(s, rook_attacks(s, occ)); });
+    for_each_square(pos.pieces(us, QUEEN), [&](int s) { visit(s, queen_attacks(s, occ)); });
     const int k = pos.king_square[us];
-    return emit_targets(k, king_attacks[k] & target_set, list);
+    visit(k, king_attacks[k]);
+}
+
+// The pieces' moves onto the given target set.
+template <int Us>
+inline Move* piece_moves(const Position& pos, Bitboard target_set, Move* list) {
+    for_each_piece_attack<Us>(pos, [&](int from, Bitboard attacks) { list = emit_targets(from, attacks & target_set, list); });
+    return list;
 }
 
 }  // namespace
@@ -80,7 +82,7 @@ Move* generate_captures_for(const Position& pos, Move* list) {
 }
 
 template <int Us>
-Move* generate_quiet_for(const Position& pos, Move* list) {
+Move* generate_castles_and_pawn_steps_for(const Position& pos, Move* list) {
     constexpr int us = Us, them = us ^ 1;
     const Bitboard occ = pos.occupancy();
     const Bitboard empty = ~occ;
@@ -109,13 +111,31 @@ Move* generate_quiet_for(const Position& pos, Move* list) {
 
     const Bitboard doubles = shift(shift(pawns & start_rank, forward) & empty, forward) & empty;
     list = emit_pawn_targets(doubles, 2 * forward, MT_PAWN_DOUBLE, list);
-    list = emit_pawn_targets(shift(pawns & ~promo_rank, forward) & empty, forward, MT_NORMAL, list);
+    return emit_pawn_targets(shift(pawns & ~promo_rank, forward) & empty, forward, MT_NORMAL, list);
+}
 
-    return piece_moves<Us>(pos, empty, list);
+template <int Us>
+int quiet_piece_targets_for(const Position& pos, PieceTargets* pieces) {
+    const Bitboard empty = ~pos.occupancy();
+    int count = 0;
+    for_each_piece_attack<Us>(pos, [&](int from, Bitboard attacks) {
+        pieces[count] = {from, attacks & empty};
+        count += pieces[count].targets != 0;
+    });
+    return count;
+}
+
+template <int Us>
+Move* generate_quiet_for(const Position& pos, Move* list) {
+    return piece_moves<Us>(pos, ~pos.occupancy(), generate_castles_and_pawn_steps_for<Us>(pos, list));
 }
 
 template Move* generate_captures_for<WHITE>(const Position&, Move*);
 template Move* generate_captures_for<BLACK>(const Position&, Move*);
+template Move* generate_castles_and_pawn_steps_for<WHITE>(const Position&, Move*);
+template Move* generate_castles_and_pawn_steps_for<BLACK>(const Position&, Move*);
+template int quiet_piece_targets_for<WHITE>(const Position&, PieceTargets*);
+template int quiet_piece_targets_for<BLACK>(const Position&, PieceTargets*);
 template Move* generate_quiet_for<WHITE>(const Position&, Move*);
 template Move* generate_quiet_for<BLACK>(const Position&, Move*);
 

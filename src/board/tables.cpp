@@ -1,11 +1,14 @@
 // The one place that writes the precomputed tables.
 #include "board/tables.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace quellark {
 
 PstEntry pst[12][64];
+PstEntry pst_high[12];
+PstEntry pst_low[12];
 std::int32_t castle_mask[64];
 
 Bitboard diag_mask[64];
@@ -83,6 +86,13 @@ void build_pst() {
         for (int type = PAWN; type <= KING; ++type) {
             pst[make_piece(type, WHITE)][s] = white[type];
             pst[make_piece(type, BLACK)][s ^ 56] = {-white[type].mg, -white[type].eg};
+        }
+    }
+    for (int p = 0; p < 12; ++p) {
+        pst_high[p] = pst_low[p] = pst[p][0];
+        for (const PstEntry& entry : pst[p]) {
+            pst_high[p] = {std::max(pst_high[p].mg, entry.mg), std::max(pst_high[p].eg, entry.eg)};
+            pst_low[p] = {std::min(pst_low[p].mg, entry.mg), std::min(pst_low[p].eg, entry.eg)};
         }
     }
 }

@@ -17,6 +17,9 @@ inline constexpr std::int32_t piece_value[6] = {100, 325, 325, 500, 1000, 0};
 inline constexpr std::int32_t centrality[8] = {0, 2, 4, 5, 5, 4, 2, 0};
 
 extern PstEntry pst[12][64];
+// The highest and the lowest middle-game and end-game entries of each piece code's table.
+extern PstEntry pst_high[12];
+extern PstEntry pst_low[12];
 extern std::int32_t castle_mask[64];
 
 extern Bitboard diag_mask[64];

@@ -62,6 +62,22 @@ inline bool lazy_score_reaches_after(const Position& pos, LazyTerms terms, Move 
     return (Us == WHITE ? -lazy_white : lazy_white) - LAZY_MARGIN >= beta;
 }
 
+// Whether that holds for every quiet normal move of the piece on `from`, whatever its target:
+// worked out with the piece-square entries of the target that are best for the mover. Both blend
+// weights are used with their sign (the end-game weight is negative with nearly all material on
+// the board), and the rounding division never decreases with its dividend.
+template <int Us>
+inline bool lazy_score_reaches_after_any_quiet(const Position& pos, LazyTerms terms, int from, int beta) {
+    const int piece = pos.board[from];
+    const bool end_game_weight_negative = terms.white_material + terms.black_material > TAPER_SCALE;
+    const PstEntry& best = Us == WHITE ? pst_high[piece] : pst_low[piece];
+    const PstEntry& worst = Us == WHITE ? pst_low[piece] : pst_high[piece];
+    terms.pst_mg += best.mg - pst[piece][from].mg;
+    terms.pst_eg += (end_game_weight_negative ? worst.eg : best.eg) - pst[piece][from].eg;
+    const int lazy_white = terms.score_white();
+    return (Us == WHITE ? -lazy_white : lazy_white) - LAZY_MARGIN >= beta;
+}
+
 inline int evaluate(const Position& pos, int alpha, int beta) {
     return pos.side == WHITE ? evaluate<WHITE>(pos, alpha, beta) : evaluate<BLACK>(pos, alpha, beta);
 }

@@ -2,7 +2,7 @@
 // stable best-first order.
 #pragma once
 
-#include "board/position.h"
+#include "board/movegen.h"
 
 namespace quellark {
 
@@ -55,6 +55,25 @@ inline int order_quiet_moves(const Position& pos, Move* generated, int end, Move
             continue;
         }
         insert_in_order(scored, scores, count++, m, s);
+    }
+    return count;
+}
+
+// The same for the pieces' target sets of quiet_piece_targets_for, which come after the moves
+// given to order_quiet_moves: the moves with a history score join the `count` scored moves, and
+// their targets leave the sets, which keep the moves without a score in generator order. Returns
+// the new number of scored moves.
+inline int order_quiet_piece_moves(const Position& pos, PieceTargets* pieces, int piece_count, Move* scored, int* scores,
+                                   int count) {
+    for (int i = 0; i < piece_count; ++i) {
+        PieceTargets& piece = pieces[i];
+        const std::int32_t* piece_history = history[pos.board[piece.from]];
+        for_each_square(piece.targets, [&](int to) {
+            const int s = piece_history[to];
+            if (s == 0) return;
+            insert_in_order(scored, scores, count++, make_move_code(piece.from, to, MT_NORMAL), s);
+            piece.targets ^= square_bb(to);
+        });
     }
     return count;
 }

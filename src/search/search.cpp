@@ -55,6 +55,22 @@ inline bool child_stands_pat(const Position& pos, const LazyTerms& terms, Move m
            lazy_score_reaches_after<Us>(pos, terms, m, child_beta);
 }
 
+// The quiet moves of one piece at a depth-1 node, when the child of every one of them would stand
+// pat on its lazy score and none needs a legality test: counted together as nodes and legal
+// moves, which is all that trying them one by one would do, unless a poll falls among them.
+template <int Us>
+inline bool count_standing_children(const Position& pos, const LazyTerms& terms, const PieceTargets& piece,
+                                    Bitboard exposing, int child_beta, int& legal) {
+    if ((exposing & square_bb(piece.from)) || !lazy_score_reaches_after_any_quiet<Us>(pos, terms, piece.from, child_beta))
+        return false;
+    const int count = count_bits(piece.targets);
+    if (control.poll_counter + count >= POLL_INTERVAL) return false;
+    control.nodes += count;
+    control.poll_counter += count;
+    legal += count;
+    return true;
+}
+
 template <int Us>
 inline int quiesce_node(Position& pos, int alpha, int beta, Move* pv) {
     if (enter_node()) return 0;
@@ -110,32 +126,44 @@ int search_node(Position& pos, int ply, int alpha, int beta, int depth, Move* pv
     int legal = 0;
 
     Move moves[MAX_MOVES];     // the captures, later the quiet moves that have a history score
-    Move unscored[MAX_MOVES];  // the quiet moves as generated, later those without a score
+    Move unscored[MAX_MOVES];  // the castles and pawn steps, later those without a score, then
+                               // the moves of one piece at a time
     int scores[MAX_MOVES];
+    PieceTargets pieces[16];   // each piece's quiet targets without a history score
     Move child[MAX_PV];
     UndoRecord undo;
 
     // Staged supply: captures first; quiet moves are listed only once every capture was tried,
-    // and their history scores are read once, when they are listed.
+    // and their history scores are read once, when they are listed. The pieces' moves without a
+    // score are written out one piece at a time, as they are reached.
     enum Stage { CAPTURES, SCORED_QUIETS, UNSCORED_QUIETS } stage = CAPTURES;
     const Move* list = moves;
     int end = static_cast<int>(generate_captures_for<Us>(pos, moves) - moves);
     order_moves(moves, scores, end, [&pos](Move m) { return capture_score(pos, m); });
     int next = 0;
     int unscored_count = 0;
+    int piece_count = 0, next_piece = 0;
     const auto [checked, exposing] = exposure<Us>(pos);
     const LazyTerms terms(pos);
 
     while (true) {
         if (next == end) {
             if (stage == CAPTURES) {
-                const int listed = static_cast<int>(generate_quiet_for<Us>(pos, unscored) - unscored);
+                const int listed = static_cast<int>(generate_castles_and_pawn_steps_for<Us>(pos, unscored) - unscored);
                 end = order_quiet_moves(pos, unscored, listed, moves, scores, unscored_count);
+                piece_count = quiet_piece_targets_for<Us>(pos, pieces);
+                end = order_quiet_piece_moves(pos, pieces, piece_count, moves, scores, end);
                 stage = SCORED_QUIETS;
             } else if (stage == SCORED_QUIETS) {
                 list = unscored;
                 end = unscored_count;
                 stage = UNSCORED_QUIETS;
+            } else if (next_piece < piece_count) {
+                const PieceTargets& piece = pieces[next_piece++];
+                list = unscored;
+                end = depth == 1 && count_standing_children<Us>(pos, terms, piece, exposing, -alpha, legal)
+                          ? 0
+                          : static_cast<int>(emit_targets(piece.from, piece.targets, unscored) - unscored);
             } else {
                 break;
             }

@@ -171,6 +171,51 @@ TEST_F(QuietOrder, RandomHistoryGivesTheStableDescendingOrder) {
     }
 }
 
+// The quiet moves in the order of the search's supply: the castles and pawn steps through
+// order_quiet_moves, the pieces' target sets through order_quiet_piece_moves, the scored moves of
+// both first, then the unscored castles and pawn steps, then each piece's remaining targets.
+std::vector<std::string> supply_order(const Position& pos) {
+    Move head[MAX_MOVES], scored[MAX_MOVES];
+    int scores[MAX_MOVES];
+    PieceTargets pieces[16];
+    int unscored = 0;
+    const int listed = static_cast<int>(generate_castles_and_pawn_steps_for<WHITE>(pos, head) - head);
+    int count = order_quiet_moves(pos, head, listed, scored, scores, unscored);
+    const int piece_count = quiet_piece_targets_for<WHITE>(pos, pieces);
+    count = order_quiet_piece_moves(pos, pieces, piece_count, scored, scores, count);
+    std::vector<std::string> order;
+    for (int i = 0; i < count; ++i) order.push_back(text_of(scored[i]));
+    for (int i = 0; i < unscored; ++i) order.push_back(text_of(head[i]));
+    for (int i = 0; i < piece_count; ++i) {
+        Move moves[MAX_MOVES];
+        const Move* end = emit_targets(pieces[i].from, pieces[i].targets, moves);
+        for (const Move* m = moves; m != end; ++m) order.push_back(text_of(*m));
+    }
+    return order;
+}
+
+TEST_F(QuietOrder, PieceByPieceSupplyGivesTheStableDescendingOrder) {
+    // Castles both ways, pinned and free pieces of every kind, and nine queens' worth of targets.
+    const char* const fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+        START_FEN,
+        "4k3/8/8/8/4r3/8/3NB3/R3K2R w KQ -",
+        "QQQ5/QQQ5/QQQ5/6k1/8/8/8/RN2K1NR w - -",
+    };
+    std::mt19937 rng(11);
+    const int values[] = {0, 0, 0, 0, 0, 1, 2, 3, 7, 40};
+    for (const char* fen : fens) {
+        const Position pos = fake::position(fen);
+        for (int round = 0; round < 30; ++round) {
+            for (auto& row : history)
+                for (auto& entry : row) entry = round == 0 ? 0 : values[rng() % std::size(values)];
+            Move moves[MAX_MOVES];
+            const int end = static_cast<int>(generate_quiet(pos, moves) - moves);
+            ASSERT_EQ(supply_order(pos), by_history(pos, moves, end)) << fen << " round " << round;
+        }
+    }
+}
+
 TEST_F(QuietOrder, ZeroHistoryKeepsGeneratorOrder) {
     const Position pos = fake::position("r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R b KQkq -");
     Move moves[MAX_MOVES];
