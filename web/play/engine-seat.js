@@ -3,10 +3,15 @@
 // named after the turn's position, so that the lock manager, which every tab asks in one order,
 // says which tab plays the turn. The tab that played the move keeps the seat until its game has
 // moved on (its next move, a take back, another game), so that no tab still waiting for that
-// turn searches it again; the browser frees every seat of a tab that closes. A tab that is hidden
-// while another waits for the turn it searches gives the seat up: the person is in the other tab
-// now, and a hidden tab may be frozen. A browser without Web Locks gives every tab the seat.
+// turn searches it again; the browser frees every seat of a tab that closes. The person is in the
+// tab in front, and a hidden tab may be frozen: so a hidden tab asks for a turn's seat only once
+// it is shown or after a grace, which leaves the turn to the tab where the move was made, and a
+// hidden tab that searches while another waits for the turn gives the seat up. A browser
+// without Web Locks gives every tab the seat.
 const PREFIX = 'quellark-engine-turn ';
+const HIDDEN_GRACE_MS = 3000;
+// How often a hidden tab that searches looks whether another tab waits for its turn.
+const HIDDEN_CHECK_MS = 1000;
 
 const freeSeat = () => ({ onYield: null, release() {} });
 
@@ -22,11 +27,33 @@ export function createEngineSeat({ locks = globalThis.navigator?.locks ?? null, 
     return pending.some((request) => request.name === name && request.clientId !== mine);
   };
 
-  doc?.addEventListener('visibilitychange', () => {
-    if (!doc.hidden) return;
+  const yieldToOthers = () => {
     for (const seat of seats) {
       if (seat.onYield) othersWait(seat.name).then((wait) => { if (wait && doc.hidden) seat.onYield?.(); });
     }
+  };
+  let checking = null;
+  const watch = () => {
+    clearInterval(checking);
+    checking = null;
+    if (!doc?.hidden) return;
+    yieldToOthers();
+    checking = setInterval(yieldToOthers, HIDDEN_CHECK_MS);
+  };
+  doc?.addEventListener('visibilitychange', watch);
+  watch();
+
+  // Resolves at once in a tab in front; in a hidden one once it is shown, or after the grace.
+  const shownOrLater = () => new Promise((resolve) => {
+    if (!doc?.hidden) return resolve();
+    const go = () => {
+      clearTimeout(timer);
+      doc.removeEventListener('visibilitychange', shown);
+      resolve();
+    };
+    const shown = () => { if (!doc.hidden) go(); };
+    const timer = setTimeout(go, HIDDEN_GRACE_MS);
+    doc.addEventListener('visibilitychange', shown);
   });
 
   return {
@@ -36,7 +63,7 @@ export function createEngineSeat({ locks = globalThis.navigator?.locks ?? null, 
     take(turn) {
       if (!locks) return Promise.resolve(freeSeat());
       const name = PREFIX + turn;
-      return new Promise((resolve) => {
+      return shownOrLater().then(() => new Promise((resolve) => {
         locks.request(name, () => new Promise((release) => {
           const seat = {
             name,
@@ -49,7 +76,7 @@ export function createEngineSeat({ locks = globalThis.navigator?.locks ?? null, 
           seats.add(seat);
           resolve(seat);
         })).catch(() => resolve(freeSeat()));
-      });
+      }));
     },
   };
 }
