@@ -238,7 +238,8 @@ test('an engine that does not start or does not answer stop ends in a message, n
   const silent = await openPage({ engineModule: WRAPPED, knobs: { silentStart: true }, init: fastLimit, ready: null });
   try {
     await silent.page.waitForSelector('body[data-engine="error"]', WAIT);
-    assert.match(await text(silent.page, '#message'), /engine could not start/);
+    // The message may be drawn a moment after the state.
+    await silent.page.waitForFunction(() => /engine could not start/.test(document.getElementById('message').textContent), WAIT);
     assert.match(await text(silent.page, '#message details code'), /did not finish its start-up/);
   } finally {
     await silent.close();
@@ -254,7 +255,7 @@ test('an engine that does not start or does not answer stop ends in a message, n
     await page.evaluate(() => { window.engineKnobs = { ignoreStop: true }; });
     await page.click('#takeback');
     await waitForData(page, { engine: 'error', phase: 'over', reason: 'engine-failure' });
-    assert.match(await text(page, '#message details code'), /did not answer stop/);
+    await page.waitForFunction(() => /did not answer stop/.test(document.querySelector('#message details code')?.textContent), WAIT);
     assert.doesNotMatch(await text(page, '#status'), /Taking back/);
   } finally {
     await close();
