@@ -112,12 +112,13 @@ test('take back puts the clocks back to the times of the position taken back to'
     while (performance.now() < wait);
     driver.searches.shift().answer({ move: reply });
     await tick();
-    times.push({ ...game.clock.remaining, w: game.clock.timeLeft('w') });
+    times.push({ ...game.clock.remaining });
   }
   await game.takeBack();
   assert.equal(line.lastOf(line.root).ply, 4);
   assert.equal(game.clock.remaining.b, times[1].b, 'Black\'s clock as it stood after its second move');
-  assert.ok(Math.abs(game.clock.timeLeft('w') - times[1].w) < 20, 'White\'s clock as it stood then, running again');
+  // White's clock stood at its time then (its running part starts anew), whatever the machine's speed.
+  assert.deepEqual([game.clock.remaining.w, game.clock.running], [times[1].w, 'w'], 'White\'s clock as it stood then, running again');
   await game.takeBack();
   await game.takeBack();
   assert.equal(line.lastOf(line.root).ply, 0);
