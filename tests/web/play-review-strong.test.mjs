@@ -2,7 +2,7 @@
 // the strong reviewer fetched from the site's own copy only when chosen, named in the PGN, kept
 // by the service worker (also from a first visit, and over an update of the site) and run
 // offline with the same figures; the better move's arrow on the
-// position it is played from; a review cut by a reload going on; the board whole in view beside
+// position it is played from; a review cut by a reload going on, the strong one in its deeper look too; the board whole in view beside
 // the review at 1280x900 and the buttons and the player's clock in view on a phone on its side;
 // a declined draw's note and a typed move's refusal gone when the game ends.
 import { after, before } from 'node:test';
@@ -256,6 +256,46 @@ test('a review cut by a reload goes on from where it was, with the same figures'
   await waitForData(page, { review: 'done', engine: 'idle' });
   assert.equal(await goCount(page), 0, 'a finished review does not start again');
   assert.deepEqual(errors, []);
+});
+
+test('a strong review cut by a reload while it looks again at its blunders goes on from there, with the same marks', { timeout: 600_000 }, async () => {
+  const { page, errors } = opened;
+  await waitForData(page, { review: 'done' });
+  // The strong engine's searches, as the page sends them; with holdDeeper, every deeper search
+  // after the first is held back, so that the reload cuts the review there whatever the speed.
+  const { identifier } = await page.evaluateOnNewDocument(() => {
+    window.strongGoes = [];
+    const send = Worker.prototype.postMessage;
+    Worker.prototype.postMessage = function (message, ...rest) {
+      if (typeof message === 'string' && message.startsWith('go nodes')) {
+        if (window.holdDeeper && message === 'go nodes 600000' && window.strongGoes.includes(message)) return undefined;
+        window.strongGoes.push(message);
+      }
+      return send.call(this, message, ...rest);
+    };
+  });
+  try {
+    await page.reload();
+    await waitForData(page, { engine: 'idle', review: 'done' });
+    await page.click('#review-strong');
+    await waitForData(page, { review: 'running' });
+    await waitForData(page, { review: 'done' }, GAME_WAIT);
+    const whole = { marks: await marks(page), goes: await page.evaluate(() => window.strongGoes) };
+    const deeper = whole.goes.filter((go) => go === 'go nodes 600000').length;
+    assert.deepEqual([whole.goes.length - deeper, deeper > 1], [SANS.length, true], `each position once, then more than one deeper search: ${whole.goes}`);
+
+    await page.evaluate(() => { window.holdDeeper = true; window.strongGoes = []; });
+    await page.click('#review-strong');
+    await page.waitForFunction((first) => document.getElementById('review-progress').value === first, GAME_WAIT, SANS.length + 2);
+    await page.reload();
+    await waitForData(page, { review: 'done', engine: 'idle' }, GAME_WAIT);
+    const after = await page.evaluate(() => window.strongGoes);
+    assert.deepEqual(after, Array(deeper - 1).fill('go nodes 600000'), 'only the deeper searches not done before the reload');
+    assert.deepEqual(await marks(page), whole.marks);
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.removeScriptToEvaluateOnNewDocument(identifier);
+  }
 });
 
 test('at 1280x900 the review and the learning sit beside the board, which stays whole in view', async () => {
