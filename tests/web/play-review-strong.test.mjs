@@ -1,10 +1,10 @@
 // The review's two reviewers and its faults on the play page, clicked through as a person does:
 // the strong reviewer fetched from the site's own copy only when chosen, named in the PGN, kept
 // by the service worker (also from a first visit, and over an update of the site) and run
-// offline with the same figures; the better move's arrow on the
-// position it is played from; a review cut by a reload going on, the strong one in its deeper look too; the board whole in view beside
-// the review at 1280x900 and the buttons and the player's clock in view on a phone on its side;
-// a declined draw's note and a typed move's refusal gone when the game ends.
+// offline with the same figures; the better move's arrow on the position it is played from; a
+// review cut by a reload going on, the strong one in its deeper look too; the board whole in view
+// beside the review at 1280x900 and the buttons and the player's clock in view on a phone on its
+// side; a declined draw's note and a typed move's refusal gone when the game ends.
 import { after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
