@@ -5,7 +5,7 @@
 // reload or a closed tab goes on from where it was, but not in another tab while this one is
 // still at it. No DOM.
 import { parseInfo } from '../chess/uci.js';
-import { KINDS, QUELLARK_MARKS, reachesBudget, reviewGame, sideSign } from '../review/review.js';
+import { QUELLARK_MARKS, reachesBudget, reviewGame, sideSign } from '../review/review.js';
 import { reviewTags, writeReview } from '../review/annotate.js';
 import { quellarkAnnotator } from '../review/reviewers.js';
 import { openStrongEngine } from './strong-engine.js';
@@ -92,14 +92,15 @@ export class GameReview {
     this.onChange();
     const release = holdReviewLock();
     try {
-      let search, confirm, annotator;
+      let search, confirm, annotator, shown;
       if (strong) {
         this.#engine = await openStrongEngine();
         abort.signal.throwIfAborted();
-        ({ search, confirm, annotator } = this.#engine);
+        ({ search, confirm, annotator, shown } = this.#engine);
       } else {
         search = driverSearch(this.driver, abort.signal);
         annotator = quellarkAnnotator();
+        shown = QUELLARK_MARKS;
       }
       const kept = (how, into) => async (fen, played) => {
         const index = played.length;
@@ -111,9 +112,7 @@ export class GameReview {
         return found;
       };
       const review = await reviewGame({ startFen, moves }, kept(search, evaluations), {
-        // The strong engine's inaccuracies are kept: Quellark's are left out as mostly no fault.
-        shown: strong ? KINDS : QUELLARK_MARKS,
-        confirm: confirm && kept(confirm, deeper),
+        shown, confirm: confirm && kept(confirm, deeper),
         signal: abort.signal,
         onProgress: (done, total) => {
           Object.assign(this, { done, total });

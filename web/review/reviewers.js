@@ -15,7 +15,7 @@ export const OTHER_NODES = 300_000;
 export const STRONG_NAME = 'Stockfish 19 Lite WASM';
 // A blunder stands only on a search of both its positions at this budget. Measured against a
 // strong judge on real games, most of a strong engine's wrong blunders are losses that a deeper
-// look finds a little smaller: searched again at twice the budget, 87% of its blunders are
+// look finds a little smaller: searched again at twice the budget, 86% of its blunders are
 // confirmed instead of 83%, for about a quarter more time (README).
 export const confirmNodes = (nodes) => 2 * nodes;
 const READY_MS = 60_000;
