@@ -4,7 +4,8 @@ report the median of the pairwise ratios of nodes per second (B over A).
 
 Pairs share the machine's state of the moment, so the ratio holds up on a busy machine far better
 than two separate figures do. Both benches must search the same tree: a differing node total
-stops the run. Windows binaries run under Wine with --wine, WebAssembly benches (the .js of the
+stops the run. A core left idle runs the first second or two of work slower on the virtual
+machines measured here, so each bench runs once unmeasured before the pairs. Windows binaries run under Wine with --wine, WebAssembly benches (the .js of the
 wasm preset) under node with --node.
 
     python3 bench/ab.py OLD/quellark-bench NEW/quellark-bench --pairs 15 --cpu 3
@@ -45,6 +46,8 @@ def main():
     parser.add_argument("--node", action="store_true", help="run both (WebAssembly benches) under node")
     args = parser.parse_args()
 
+    for binary in (args.a, args.b):
+        run_bench(binary, args)
     ratios = []
     for pair in range(args.pairs):
         nodes_a, speed_a = run_bench(args.a, args)
