@@ -130,11 +130,11 @@ int search_node(Position& pos, int ply, int alpha, int beta, int depth, Move* pv
     pv[0] = 0;
     int legal = 0;
 
-    Move moves[MAX_MOVES];     // the captures, later the quiet moves that have a history score
+    Move moves[MAX_MOVES];        // the captures, later the quiet moves that have a history score
     Move unscored[MAX_UNSCORED];  // the castles and pawn steps, later those without a score,
                                   // then the moves of one piece at a time
     int scores[MAX_MOVES];
-    PieceTargets pieces[16];   // each piece's quiet targets without a history score
+    PieceTargets pieces[16];      // each piece's quiet targets without a history score
     Move child[MAX_PV];
     UndoRecord undo;
 
