@@ -18,7 +18,7 @@ std::int32_t history[12][64];
 namespace {
 
 // Node entry: count the node and poll every POLL_INTERVAL nodes. True when the node must return.
-[[gnu::always_inline]] inline bool enter_node() {
+INLINE_ON_X86_32 inline bool enter_node() {
     ++control.nodes;
     if (++control.poll_counter >= POLL_INTERVAL) {
         hooks.poll();
