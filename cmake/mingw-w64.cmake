@@ -31,9 +31,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # search frames (iterative deepening stops at depth 64), then the quiescence chain, at most 47
 # frames because each of its moves captures (at most 30 pieces can go) or promotes (at most 16
 # pawns), and at the deepest node a poll into the line reader (64 KB buffer) and ReadFile. With
-# GCC 12's frames (-Wstack-usage: search 3040 / 3152 bytes, quiesce 3040 / 3120 on 32 / 64 bits)
-# that is about 0.42 MB on 32 bits and 0.44 MB on 64, counting 16 KB for the system's read. The
-# 1 MB that Windows programs usually get would leave only a 2.3x margin, so reserve 4 MB (about
-# 9x); only address space is reserved, pages are committed as the stack grows.
+# GCC 12's frames (-Wstack-usage: search 3488 / 3536 bytes, quiesce 3056 / 3072 on 32 / 64 bits)
+# that is about 0.45 MB on either, counting 16 KB for the system's read. The 1 MB that Windows
+# programs usually get would leave only a 2.2x margin, so reserve 4 MB (about 9x); only address
+# space is reserved, pages are committed as the stack grows.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--stack,4194304")
 

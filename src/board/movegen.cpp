@@ -10,7 +10,7 @@ constexpr Bitboard shift(Bitboard set, int offset) {
     return offset > 0 ? set << offset : set >> -offset;
 }
 
-inline Move* emit_pawn_targets(Bitboard targets, int offset, int type, Move* list) {
+INLINE_ON_X86_32 inline Move* emit_pawn_targets(Bitboard targets, int offset, int type, Move* list) {
     for_each_square(targets, [&](int to) { *list++ = make_move_code(to - offset, to, type); });
     return list;
 }

@@ -70,6 +70,14 @@ constexpr bool WIDE_REGISTERS = true;
 constexpr bool WIDE_REGISTERS = sizeof(void*) >= 8;
 #endif
 
+// For small hot functions that GCC's 32-bit x86 build leaves out of line although its 64-bit build
+// inlines them; elsewhere the compilers' own choice measures better.
+#ifdef __i386__
+#define INLINE_ON_X86_32 [[gnu::always_inline]]
+#else
+#define INLINE_ON_X86_32
+#endif
+
 // A 64-bit shift by a variable count takes several instructions on 32-bit targets; a table read
 // of the same bit takes two.
 inline constexpr auto SQUARE_BITS = [] {

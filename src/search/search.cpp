@@ -18,7 +18,7 @@ std::int32_t history[12][64];
 namespace {
 
 // Node entry: count the node and poll every POLL_INTERVAL nodes. True when the node must return.
-inline bool enter_node() {
+INLINE_ON_X86_32 inline bool enter_node() {
     ++control.nodes;
     if (++control.poll_counter >= POLL_INTERVAL) {
         hooks.poll();
@@ -116,6 +116,11 @@ int quiesce_captures(Position& pos, int best, int beta, Move* pv) {
     return best;
 }
 
+// Room for the castles and pawn steps (at most 2 + 2 * 8) or the quiet moves of one piece (at
+// most a queen's 27). Keeping the node's frame under 4 KB spares the Windows builds a stack probe
+// on every call.
+constexpr int MAX_UNSCORED = 32;
+
 // A node of depth 1 or more; the children of depth-1 nodes are quiescence nodes.
 template <int Us>
 int search_node(Position& pos, int ply, int alpha, int beta, int depth, Move* pv) {
@@ -125,11 +130,11 @@ int search_node(Position& pos, int ply, int alpha, int beta, int depth, Move* pv
     pv[0] = 0;
     int legal = 0;
 
-    Move moves[MAX_MOVES];     // the captures, later the quiet moves that have a history score
-    Move unscored[MAX_MOVES];  // the castles and pawn steps, later those without a score, then
-                               // the moves of one piece at a time
+    Move moves[MAX_MOVES];        // the captures, later the quiet moves that have a history score
+    Move unscored[MAX_UNSCORED];  // the castles and pawn steps, later those without a score,
+                                  // then the moves of one piece at a time
     int scores[MAX_MOVES];
-    PieceTargets pieces[16];   // each piece's quiet targets without a history score
+    PieceTargets pieces[16];      // each piece's quiet targets without a history score
     Move child[MAX_PV];
     UndoRecord undo;
 
