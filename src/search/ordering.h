@@ -21,9 +21,14 @@ inline int quiet_score(const Position& pos, Move m) { return history[pos.board[m
 // as high as s; scores holds the list's scores.
 inline void insert_in_order(Move* moves, int* scores, int count, Move m, int s) {
     int j = count;
-    for (; j > 0 && scores[j - 1] < s; --j) {
-        moves[j] = moves[j - 1];
-        scores[j] = scores[j - 1];
+    // Most moves stay at the end, so the first comparison comes before the loop: V8's code for
+    // WebAssembly checks the stack at the head of every loop it enters, even for no step.
+    if (j > 0 && scores[j - 1] < s) {
+        do {
+            moves[j] = moves[j - 1];
+            scores[j] = scores[j - 1];
+            --j;
+        } while (j > 0 && scores[j - 1] < s);
     }
     moves[j] = m;
     scores[j] = s;
