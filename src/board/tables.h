@@ -67,11 +67,25 @@ inline int lowest_square(Bitboard set) {
     return WIDE_REGISTERS ? std::countr_zero(set) : lowest_square_halves(set);
 }
 
+// V8's code for WebAssembly checks the stack at the head of every loop it enters, and most sets
+// walked hold no square or one, so there the first square is visited before the loop (GCC's native
+// code grows with it instead, by 3% of the instructions per node).
+#ifdef __wasm__
+constexpr bool FIRST_SQUARE_BEFORE_LOOP = true;
+#else
+constexpr bool FIRST_SQUARE_BEFORE_LOOP = false;
+#endif
+
 // Calls visit(square) for every square of the set in ascending order. 32-bit targets walk the two
 // halves one after the other, low squares first, with 32-bit arithmetic.
 template <class Visit>
 [[gnu::always_inline]] inline void for_each_square(Bitboard set, Visit visit) {
     if constexpr (WIDE_REGISTERS) {
+        if constexpr (FIRST_SQUARE_BEFORE_LOOP) {
+            if (!set) return;
+            visit(lowest_square(set));
+            set &= set - 1;
+        }
         for (; set; set &= set - 1) visit(lowest_square(set));
     } else {
         for (std::uint32_t low = low_half(set); low; low &= low - 1) visit(std::countr_zero(low));
