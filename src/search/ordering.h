@@ -8,6 +8,9 @@ namespace quellark {
 
 // Piece code by to-square; cleared by every go command, credited only by search.
 extern std::int32_t history[12][64];
+// By piece code, the to-squares whose history score is not 0, kept along with the table, so that
+// a piece's scored targets are found with one mask instead of a read per target.
+extern Bitboard history_squares[12];
 
 inline int capture_score(const Position& pos, Move m) {
     const int victim = pos.board[move_to(m)];
@@ -72,13 +75,12 @@ inline int order_quiet_piece_moves(const Position& pos, PieceTargets* pieces, in
                                    int count) {
     for (int i = 0; i < piece_count; ++i) {
         PieceTargets& piece = pieces[i];
-        const std::int32_t* piece_history = history[pos.board[piece.from]];
-        for_each_square(piece.targets, [&](int to) {
-            const int s = piece_history[to];
-            if (s == 0) return;
-            insert_in_order(scored, scores, count++, make_move_code(piece.from, to, MT_NORMAL), s);
-            piece.targets ^= square_bb(to);
+        const int code = pos.board[piece.from];
+        const Bitboard with_score = piece.targets & history_squares[code];
+        for_each_square(with_score, [&](int to) {
+            insert_in_order(scored, scores, count++, make_move_code(piece.from, to, MT_NORMAL), history[code][to]);
         });
+        piece.targets ^= with_score;
     }
     return count;
 }
