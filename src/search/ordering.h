@@ -43,7 +43,11 @@ inline void insert_in_order(Move* moves, int* scores, int count, Move m, int s) 
 // selection per move tried, and it yields the same order.
 template <class ScoreOf>
 inline void order_moves(Move* moves, int* scores, int end, ScoreOf score_of) {
-    for (int i = 0; i < end; ++i) insert_in_order(moves, scores, i, moves[i], score_of(moves[i]));
+    // The first move stays where it is: most lists are short, and WebAssembly's code pays for
+    // every loop step it takes (a stack check at each loop head).
+    if (end == 0) return;
+    scores[0] = score_of(moves[0]);
+    for (int i = 1; i < end; ++i) insert_in_order(moves, scores, i, moves[i], score_of(moves[i]));
 }
 
 // Orders the quiet moves of `generated` (end moves): those with a history score go to `scored`
