@@ -115,8 +115,10 @@ inline int count_bits_halves(Bitboard set) {
 }
 inline int count_bits(Bitboard set) { return WIDE_REGISTERS ? count_bits_wide(set) : count_bits_halves(set); }
 
-// The occupancy indices of the slider tables, in their 64-bit form and in the 32-bit form
-// that gives the same index for every square and occupancy.
+// The occupancy indices of the slider tables, in their 64-bit shift form and in the 32-bit form
+// that gives the same index for every square and occupancy. The shift forms of the rank and file
+// are the reference that the tests hold the other forms to; the 64-bit builds use the product
+// forms below.
 inline int rank_index_wide(int square, Bitboard occ) { return static_cast<int>((occ >> ((square & 56) + 1)) & 63); }
 inline int rank_index_halves(int square, Bitboard occ) {
     const std::uint32_t half = square < 32 ? low_half(occ) : high_half(occ);
