@@ -214,7 +214,10 @@ inline bool square_attacked(const Position& pos, int colour, int square) {
     const Bitboard snipers = line_sliders(pos, colour, square);
     if (!snipers) return false;
     const Bitboard occ = pos.occupancy();
-    for (Bitboard set = snipers; set; set &= set - 1)
+    // The first slider before the loop: there is mostly one, and WebAssembly's code checks the
+    // stack at every loop head it reaches.
+    if (!(squares_between[square][lowest_square(snipers)] & occ)) return true;
+    for (Bitboard set = snipers & (snipers - 1); set; set &= set - 1)
         if (!(squares_between[square][lowest_square(set)] & occ)) return true;
     return false;
 }

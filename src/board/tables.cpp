@@ -13,6 +13,7 @@ std::int32_t castle_mask[64];
 
 Bitboard diag_mask[64];
 Bitboard antidiag_mask[64];
+RookLineMasks rook_line_masks[64];
 Bitboard rank_attack[64][64];
 Bitboard file_attack[64][64];
 Bitboard diag_attack[64][64];
@@ -39,6 +40,7 @@ void build_line_masks() {
         diag_mask[s] = r >= f ? diag << (8 * (r - f)) : diag >> (8 * (f - r));
         const Bitboard anti = 0x0102040810204080ULL;
         antidiag_mask[s] = f + r > 7 ? anti << (8 * (f + r - 7)) : anti >> (8 * (7 - f - r));
+        rook_line_masks[s] = {0x7EULL << (8 * r), 0x0001010101010100ULL << f, 0x0204081020408000ULL >> f};
     }
 }
 

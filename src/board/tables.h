@@ -24,6 +24,15 @@ extern std::int32_t castle_mask[64];
 
 extern Bitboard diag_mask[64];
 extern Bitboard antidiag_mask[64];
+// For the rank and file indices without a shift by a variable count: the inner squares (files b
+// to g, ranks 2 to 7) of the square's rank and file, and the file index's multiplier moved down by
+// the square's file. One record per square, so that one address serves all three.
+struct RookLineMasks {
+    Bitboard rank_inner;
+    Bitboard file_inner;
+    Bitboard file_multiplier;
+};
+extern RookLineMasks rook_line_masks[64];
 extern Bitboard rank_attack[64][64];
 extern Bitboard file_attack[64][64];
 extern Bitboard diag_attack[64][64];
@@ -58,11 +67,25 @@ inline int lowest_square(Bitboard set) {
     return WIDE_REGISTERS ? std::countr_zero(set) : lowest_square_halves(set);
 }
 
+// V8's code for WebAssembly checks the stack at the head of every loop it enters, and most sets
+// walked hold no square or one, so there the first square is visited before the loop (GCC's native
+// code grows with it instead, by 3% of the instructions per node).
+#ifdef __wasm__
+constexpr bool FIRST_SQUARE_BEFORE_LOOP = true;
+#else
+constexpr bool FIRST_SQUARE_BEFORE_LOOP = false;
+#endif
+
 // Calls visit(square) for every square of the set in ascending order. 32-bit targets walk the two
 // halves one after the other, low squares first, with 32-bit arithmetic.
 template <class Visit>
 [[gnu::always_inline]] inline void for_each_square(Bitboard set, Visit visit) {
     if constexpr (WIDE_REGISTERS) {
+        if constexpr (FIRST_SQUARE_BEFORE_LOOP) {
+            if (!set) return;
+            visit(lowest_square(set));
+            set &= set - 1;
+        }
         for (; set; set &= set - 1) visit(lowest_square(set));
     } else {
         for (std::uint32_t low = low_half(set); low; low &= low - 1) visit(std::countr_zero(low));
@@ -92,8 +115,10 @@ inline int count_bits_halves(Bitboard set) {
 }
 inline int count_bits(Bitboard set) { return WIDE_REGISTERS ? count_bits_wide(set) : count_bits_halves(set); }
 
-// The occupancy indices of the slider tables, in their 64-bit form and in the 32-bit form
-// that gives the same index for every square and occupancy.
+// The occupancy indices of the slider tables, in their 64-bit shift form and in the 32-bit form
+// that gives the same index for every square and occupancy. The shift forms of the rank and file
+// are the reference that the tests hold the other forms to; the 64-bit builds use the product
+// forms below.
 inline int rank_index_wide(int square, Bitboard occ) { return static_cast<int>((occ >> ((square & 56) + 1)) & 63); }
 inline int rank_index_halves(int square, Bitboard occ) {
     const std::uint32_t half = square < 32 ? low_half(occ) : high_half(occ);
@@ -121,11 +146,24 @@ inline int diagonal_index_halves(Bitboard line_occ) {
     return static_cast<int>(((low_half(line_occ) | high_half(line_occ)) * 0x02020202u) >> 26);
 }
 
+// The same rank and file indices from a mask and a multiplication, as the diagonals form theirs.
+// A shift by a variable count must have its count in one particular register on x86-64, which
+// costs register moves and spills, most of all in WebAssembly's code; these take a table read
+// instead. Rank: the product with 0x0101010101010101 adds copies of the rank's byte at every
+// higher byte without carries, so its top byte is that byte. File: the masked file shifted up by
+// the file times the multiplier shifted down by the file is the shift form's product, since the
+// multiplier's low 15 bits are clear; the end ranks land outside the top six bits either way.
+inline int rank_index_product(int square, Bitboard occ) {
+    return static_cast<int>(((occ & rook_line_masks[square].rank_inner) * 0x0101010101010101ULL) >> 57);
+}
+inline int file_index_product(int square, Bitboard occ) {
+    return static_cast<int>(((occ & rook_line_masks[square].file_inner) * rook_line_masks[square].file_multiplier) >> 58);
+}
 inline int rank_index(int square, Bitboard occ) {
-    return WIDE_REGISTERS ? rank_index_wide(square, occ) : rank_index_halves(square, occ);
+    return WIDE_REGISTERS ? rank_index_product(square, occ) : rank_index_halves(square, occ);
 }
 inline int file_index(int square, Bitboard occ) {
-    return WIDE_REGISTERS ? file_index_wide(square, occ) : file_index_halves(square, occ);
+    return WIDE_REGISTERS ? file_index_product(square, occ) : file_index_halves(square, occ);
 }
 inline int diagonal_index(Bitboard line_occ) {
     return WIDE_REGISTERS ? diagonal_index_wide(line_occ) : diagonal_index_halves(line_occ);

@@ -78,14 +78,15 @@ constexpr bool WIDE_REGISTERS = sizeof(void*) >= 8;
 #define INLINE_ON_X86_32
 #endif
 
-// A 64-bit shift by a variable count takes several instructions on 32-bit targets; a table read
-// of the same bit takes two.
+// A square's bit is read from a table: a 64-bit shift by a variable count takes several
+// instructions on 32-bit targets, and on x86-64 it needs its count in one particular register,
+// which costs register moves, most of all in WebAssembly's code.
 inline constexpr auto SQUARE_BITS = [] {
     struct { Bitboard bit[64]; } table{};
     for (int s = 0; s < 64; ++s) table.bit[s] = Bitboard{1} << s;
     return table;
 }();
-constexpr Bitboard square_bb(int square) { return WIDE_REGISTERS ? Bitboard{1} << square : SQUARE_BITS.bit[square]; }
+constexpr Bitboard square_bb(int square) { return SQUARE_BITS.bit[square]; }
 
 constexpr Move make_move_code(int from, int to, int type) {
     return static_cast<Move>(from + 64 * to + 4096 * type);

@@ -8,6 +8,9 @@ namespace quellark {
 
 // Piece code by to-square; cleared by every go command, credited only by search.
 extern std::int32_t history[12][64];
+// By piece code, the to-squares whose history score is not 0, kept along with the table, so that
+// a piece's scored targets are found with one mask instead of a read per target.
+extern Bitboard history_squares[12];
 
 inline int capture_score(const Position& pos, Move m) {
     const int victim = pos.board[move_to(m)];
@@ -21,9 +24,14 @@ inline int quiet_score(const Position& pos, Move m) { return history[pos.board[m
 // as high as s; scores holds the list's scores.
 inline void insert_in_order(Move* moves, int* scores, int count, Move m, int s) {
     int j = count;
-    for (; j > 0 && scores[j - 1] < s; --j) {
-        moves[j] = moves[j - 1];
-        scores[j] = scores[j - 1];
+    // Most moves stay at the end, so the first comparison comes before the loop: V8's code for
+    // WebAssembly checks the stack at the head of every loop it enters, even for no step.
+    if (j > 0 && scores[j - 1] < s) {
+        do {
+            moves[j] = moves[j - 1];
+            scores[j] = scores[j - 1];
+            --j;
+        } while (j > 0 && scores[j - 1] < s);
     }
     moves[j] = m;
     scores[j] = s;
@@ -35,7 +43,11 @@ inline void insert_in_order(Move* moves, int* scores, int count, Move m, int s) 
 // selection per move tried, and it yields the same order.
 template <class ScoreOf>
 inline void order_moves(Move* moves, int* scores, int end, ScoreOf score_of) {
-    for (int i = 0; i < end; ++i) insert_in_order(moves, scores, i, moves[i], score_of(moves[i]));
+    // The first move stays where it is: most lists are short, and WebAssembly's code pays for
+    // every loop step it takes (a stack check at each loop head).
+    if (end == 0) return;
+    scores[0] = score_of(moves[0]);
+    for (int i = 1; i < end; ++i) insert_in_order(moves, scores, i, moves[i], score_of(moves[i]));
 }
 
 // Orders the quiet moves of `generated` (end moves): those with a history score go to `scored`
@@ -67,13 +79,12 @@ inline int order_quiet_piece_moves(const Position& pos, PieceTargets* pieces, in
                                    int count) {
     for (int i = 0; i < piece_count; ++i) {
         PieceTargets& piece = pieces[i];
-        const std::int32_t* piece_history = history[pos.board[piece.from]];
-        for_each_square(piece.targets, [&](int to) {
-            const int s = piece_history[to];
-            if (s == 0) return;
-            insert_in_order(scored, scores, count++, make_move_code(piece.from, to, MT_NORMAL), s);
-            piece.targets ^= square_bb(to);
+        const int code = pos.board[piece.from];
+        const Bitboard with_score = piece.targets & history_squares[code];
+        for_each_square(with_score, [&](int to) {
+            insert_in_order(scored, scores, count++, make_move_code(piece.from, to, MT_NORMAL), history[code][to]);
         });
+        piece.targets ^= with_score;
     }
     return count;
 }

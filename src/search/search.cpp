@@ -14,6 +14,7 @@ namespace quellark {
 SearchControl control;
 SearchHooks hooks;
 std::int32_t history[12][64];
+Bitboard history_squares[12];
 
 namespace {
 
@@ -37,8 +38,11 @@ inline void set_line(Move* pv, Move m, const Move* child) {
 }
 
 inline void credit_history(const Position& pos, Move m, int depth) {
-    if (pos.board[move_to(m)] == EMPTY && !is_promotion(m) && move_type(m) != MT_EP_CAPTURE)
-        history[pos.board[move_from(m)]][move_to(m)] += depth;
+    if (pos.board[move_to(m)] == EMPTY && !is_promotion(m) && move_type(m) != MT_EP_CAPTURE) {
+        const int piece = pos.board[move_from(m)];
+        history[piece][move_to(m)] += depth;
+        history_squares[piece] |= square_bb(move_to(m));
+    }
 }
 
 // The quiescence node up to its stand-pat test is inline in its caller, since most nodes end
@@ -221,6 +225,7 @@ int search(Position& pos, int ply, int alpha, int beta, int depth, Move* pv) {
 
 void think(Position& pos, int max_depth) {
     std::memset(history, 0, sizeof history);
+    std::memset(history_squares, 0, sizeof history_squares);
     control.root_depth = 1;
     control.nodes = 0;
     control.poll_counter = 0;

@@ -131,10 +131,11 @@ TEST(SliderLookups, PieceAttacksFromRandomOccupancies) {
     }
 }
 
-// 32-bit targets form the indices from the halves of the occupancy: for every square, every
-// occupancy of each of its lines (end squares and the square itself included) with random bits
-// elsewhere, both forms must give the same index.
-TEST(SliderIndices, HalvesFormEqualsTheWideForm) {
+// 32-bit targets form the indices from the halves of the occupancy, 64-bit ones the rank and file
+// indices from a mask and a product: for every square, every occupancy of each of its lines (end
+// squares and the square itself included) with random bits elsewhere, every form must give the
+// index of the shift form.
+TEST(SliderIndices, HalvesAndProductFormsEqualTheShiftForm) {
     RandomSets random;
     for (Line line : ALL_LINES) {
         for (int s = 0; s < 64; ++s) {
@@ -149,8 +150,14 @@ TEST(SliderIndices, HalvesFormEqualsTheWideForm) {
                 for (int fill = 0; fill < 8; ++fill) {
                     const Bitboard occ = (fill ? random.next() & ~squares : 0) | on_line;
                     switch (line) {
-                        case RANK: ASSERT_EQ(rank_index_halves(s, occ), rank_index_wide(s, occ)); break;
-                        case FILE: ASSERT_EQ(file_index_halves(s, occ), file_index_wide(s, occ)); break;
+                        case RANK:
+                            ASSERT_EQ(rank_index_halves(s, occ), rank_index_wide(s, occ));
+                            ASSERT_EQ(rank_index_product(s, occ), rank_index_wide(s, occ));
+                            break;
+                        case FILE:
+                            ASSERT_EQ(file_index_halves(s, occ), file_index_wide(s, occ));
+                            ASSERT_EQ(file_index_product(s, occ), file_index_wide(s, occ));
+                            break;
                         case DIAG:
                             ASSERT_EQ(diagonal_index_halves(occ & diag_mask[s]), diagonal_index_wide(occ & diag_mask[s]));
                             break;

@@ -135,8 +135,20 @@ std::vector<std::string> by_history(const Position& pos, const Move* moves, int 
 
 class QuietOrder : public testing::Test {
 protected:
-    void SetUp() override { std::memset(history, 0, sizeof history); }
-    void TearDown() override { std::memset(history, 0, sizeof history); }
+    void SetUp() override { clear(); }
+    void TearDown() override { clear(); }
+    static void clear() {
+        std::memset(history, 0, sizeof history);
+        std::memset(history_squares, 0, sizeof history_squares);
+    }
+    // The search marks a square as it credits it; these tests write the table directly.
+    static void mark_scored_squares() {
+        for (int code = 0; code < 12; ++code) {
+            history_squares[code] = 0;
+            for (int to = 0; to < 64; ++to)
+                if (history[code][to] != 0) history_squares[code] |= Bitboard{1} << to;
+        }
+    }
 };
 
 TEST_F(QuietOrder, HistoryScoresPickedDescendingTiesInGeneratorOrder) {
@@ -209,6 +221,7 @@ TEST_F(QuietOrder, PieceByPieceSupplyGivesTheStableDescendingOrder) {
         for (int round = 0; round < 30; ++round) {
             for (auto& row : history)
                 for (auto& entry : row) entry = round == 0 ? 0 : values[rng() % std::size(values)];
+            mark_scored_squares();
             Move moves[MAX_MOVES];
             const int end = static_cast<int>(generate_quiet(pos, moves) - moves);
             ASSERT_EQ(supply_order(pos), by_history(pos, moves, end)) << fen << " round " << round;
