@@ -50,6 +50,25 @@ inline void credit_history(const Position& pos, Move m, int depth) {
 template <int Us>
 int quiesce_captures(Position& pos, int best, int beta, Move* pv);
 
+// A node's lazy terms, which its children leave in the position as they found them. V8 keeps no
+// value in a register across a call, so the WebAssembly build reads them from the position again
+// where they are used rather than keep a copy through every child's search; GCC's native code is
+// better with the copy.
+struct TermsCopy {
+    LazyTerms terms;
+    explicit TermsCopy(const Position& pos) : terms(pos) {}
+    const LazyTerms& operator()(const Position&) const { return terms; }
+};
+struct TermsAtUse {
+    explicit TermsAtUse(const Position&) {}
+    LazyTerms operator()(const Position& pos) const { return LazyTerms(pos); }
+};
+#ifdef __wasm__
+using NodeTerms = TermsAtUse;
+#else
+using NodeTerms = TermsCopy;
+#endif
+
 // A quiescence child that fails high at its lazy stand-pat score returns beta having changed
 // nothing but the node count: when the move is known to be legal and its lazy score to reach the
 // child's beta, the child is counted without making the move.
@@ -95,11 +114,11 @@ int quiesce_captures(Position& pos, int best, int beta, Move* pv) {
     Move child[MAX_PV];
     UndoRecord undo;
     const Bitboard exposing = exposure<Us>(pos).exposing;
-    const LazyTerms terms(pos);
+    const NodeTerms terms(pos);
     for (int i = 0; i < end; ++i) {
         const Move m = moves[i];
         const bool test = needs_legality_test(m, exposing);
-        if (child_stands_pat<Us>(pos, terms, m, test, -best)) {
+        if (child_stands_pat<Us>(pos, terms(pos), m, test, -best)) {
             if (enter_node()) return 0;
             continue;  // the child's result is best
         }
@@ -130,8 +149,7 @@ template <int Us>
 int search_node(Position& pos, int ply, int alpha, int beta, int depth, Move* pv) {
     if (enter_node()) return 0;
 
-    const int alpha_at_entry = alpha;
-    pv[0] = 0;
+    pv[0] = 0;  // stays 0 unless a move raises alpha
     int legal = 0;
 
     Move moves[MAX_MOVES];        // the captures, later the quiet moves that have a history score
@@ -146,42 +164,43 @@ int search_node(Position& pos, int ply, int alpha, int beta, int depth, Move* pv
     // and their history scores are read once, when they are listed. The pieces' moves without a
     // score are written out one piece at a time, as they are reached.
     enum Stage { CAPTURES, SCORED_QUIETS, UNSCORED_QUIETS } stage = CAPTURES;
-    const Move* list = moves;
-    int end = static_cast<int>(generate_captures_for<Us>(pos, moves) - moves);
-    order_moves(moves, scores, end, [&pos](Move m) { return capture_score(pos, m); });
-    int next = 0;
+    // The moves of the current stage are next to end; two pointers are fewer values to keep
+    // across each child's search than a list and two indices.
+    const Move* next = moves;
+    const Move* end = generate_captures_for<Us>(pos, moves);
+    order_moves(moves, scores, static_cast<int>(end - moves), [&pos](Move m) { return capture_score(pos, m); });
     int unscored_count = 0;
     int piece_count = 0, next_piece = 0;
-    const auto [checked, exposing] = exposure<Us>(pos);
-    const LazyTerms terms(pos);
+    const Bitboard exposing = exposure<Us>(pos).exposing;
+    const NodeTerms terms(pos);
 
     while (true) {
         if (next == end) {
             if (stage == CAPTURES) {
                 const int listed = static_cast<int>(generate_castles_and_pawn_steps_for<Us>(pos, unscored) - unscored);
-                end = order_quiet_moves(pos, unscored, listed, moves, scores, unscored_count);
+                const int scored = order_quiet_moves(pos, unscored, listed, moves, scores, unscored_count);
                 piece_count = quiet_piece_targets_for<Us>(pos, pieces);
-                end = order_quiet_piece_moves(pos, pieces, piece_count, moves, scores, end);
+                next = moves;
+                end = moves + order_quiet_piece_moves(pos, pieces, piece_count, moves, scores, scored);
                 stage = SCORED_QUIETS;
             } else if (stage == SCORED_QUIETS) {
-                list = unscored;
-                end = unscored_count;
+                next = unscored;
+                end = unscored + unscored_count;
                 stage = UNSCORED_QUIETS;
             } else if (next_piece < piece_count) {
                 const PieceTargets& piece = pieces[next_piece++];
-                list = unscored;
-                end = depth == 1 && count_standing_children<Us>(pos, terms, piece, exposing, -alpha, legal)
-                          ? 0
-                          : static_cast<int>(emit_targets(piece.from, piece.targets, unscored) - unscored);
+                next = unscored;
+                end = depth == 1 && count_standing_children<Us>(pos, terms(pos), piece, exposing, -alpha, legal)
+                          ? unscored
+                          : emit_targets(piece.from, piece.targets, unscored);
             } else {
                 break;
             }
-            next = 0;
             continue;  // the new stage may be empty
         }
-        const Move m = list[next++];
+        const Move m = *next++;
         const bool test = needs_legality_test(m, exposing);
-        if (depth == 1 && child_stands_pat<Us>(pos, terms, m, test, -alpha)) {
+        if (depth == 1 && child_stands_pat<Us>(pos, terms(pos), m, test, -alpha)) {
             if (enter_node()) return 0;
             ++legal;  // the child's result is alpha
             continue;
@@ -206,8 +225,9 @@ int search_node(Position& pos, int ply, int alpha, int beta, int depth, Move* pv
         ++legal;
     }
 
-    if (legal == 0) return checked ? ply - MATE : 0;
-    if (alpha != alpha_at_entry) credit_history(pos, pv[0], depth);
+    // Whether the side is in check is worked out again here rather than kept across every child.
+    if (legal == 0) return exposure<Us>(pos).checked ? ply - MATE : 0;
+    if (pv[0]) credit_history(pos, pv[0], depth);
     return alpha;
 }
 
