@@ -5,8 +5,8 @@ report the median of the pairwise ratios of nodes per second (B over A).
 Pairs share the machine's state of the moment, so the ratio holds up on a busy machine far better
 than two separate figures do. Both benches must search the same tree: a differing node total
 stops the run. A core left idle runs the first second or two of work slower on the virtual
-machines measured here, so each bench runs once unmeasured before the pairs. Windows binaries run under Wine with --wine, WebAssembly benches (the .js of the
-wasm preset) under node with --node.
+machines measured here, so each bench runs once unmeasured before the pairs. Windows binaries run
+under Wine with --wine, WebAssembly benches (the .js of the wasm preset) under node with --node.
 
     python3 bench/ab.py OLD/quellark-bench NEW/quellark-bench --pairs 15 --cpu 3
     python3 bench/ab.py build/win64/quellark-bench.exe build/win32/quellark-bench.exe --wine
