@@ -115,19 +115,14 @@ inline int count_bits_halves(Bitboard set) {
 }
 inline int count_bits(Bitboard set) { return WIDE_REGISTERS ? count_bits_wide(set) : count_bits_halves(set); }
 
-// The occupancy indices of the slider tables, in their 64-bit shift form and in the 32-bit form
-// that gives the same index for every square and occupancy. The shift forms of the rank and file
-// are the reference that the tests hold the other forms to; the 64-bit builds use the product
-// forms below.
-inline int rank_index_wide(int square, Bitboard occ) { return static_cast<int>((occ >> ((square & 56) + 1)) & 63); }
+// The occupancy indices of the slider tables, from the six inner squares of the line. 32-bit
+// targets form the rank's and the file's from the halves of the occupancy, 64-bit ones from a mask
+// and a product (below); the tests hold both to a plain shift form.
 inline int rank_index_halves(int square, Bitboard occ) {
     const std::uint32_t half = square < 32 ? low_half(occ) : high_half(occ);
     return static_cast<int>((half >> ((square & 24) + 1)) & 63);
 }
 
-inline int file_index_wide(int square, Bitboard occ) {
-    return static_cast<int>((((occ >> (square & 7)) & 0x0101010101010101ULL) * 0x0204081020408000ULL) >> 58);
-}
 // Ranks 0 to 3 of the file sit on bits 0, 8, 16 and 24 of the low half and ranks 4 to 7 on the
 // same bits of the high half, moved up by 4; the multiplier's bits 4, 11, 18 and 25 then bring
 // ranks 1 to 6 to bits 26 to 31 without two partial products meeting, so nothing carries.
@@ -146,13 +141,14 @@ inline int diagonal_index_halves(Bitboard line_occ) {
     return static_cast<int>(((low_half(line_occ) | high_half(line_occ)) * 0x02020202u) >> 26);
 }
 
-// The same rank and file indices from a mask and a multiplication, as the diagonals form theirs.
-// A shift by a variable count must have its count in one particular register on x86-64, which
-// costs register moves and spills, most of all in WebAssembly's code; these take a table read
-// instead. Rank: the product with 0x0101010101010101 adds copies of the rank's byte at every
-// higher byte without carries, so its top byte is that byte. File: the masked file shifted up by
-// the file times the multiplier shifted down by the file is the shift form's product, since the
-// multiplier's low 15 bits are clear; the end ranks land outside the top six bits either way.
+// The rank and file indices of the 64-bit builds, from a mask and a multiplication, as the
+// diagonals form theirs. A shift by a variable count must have its count in one particular
+// register on x86-64, which costs register moves and spills, most of all in WebAssembly's code;
+// these take a table read instead. Rank: the product with 0x0101010101010101 adds copies of the rank's byte at every
+// higher byte without carries, so its top byte is that byte. File: the file's squares moved to
+// the a-file times 0x0204081020408000 gather ranks 2 to 7 on the top six bits; the masked file in
+// place times that multiplier moved down by the file is the same product, since the multiplier's
+// low 15 bits are clear, and the end ranks land outside the top six bits either way.
 inline int rank_index_product(int square, Bitboard occ) {
     return static_cast<int>(((occ & rook_line_masks[square].rank_inner) * 0x0101010101010101ULL) >> 57);
 }

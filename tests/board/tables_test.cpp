@@ -131,6 +131,13 @@ TEST(SliderLookups, PieceAttacksFromRandomOccupancies) {
     }
 }
 
+// The rank and file indices by a shift of the line to the bottom: the reference for the forms
+// the builds use.
+int rank_index_wide(int square, Bitboard occ) { return static_cast<int>((occ >> ((square & 56) + 1)) & 63); }
+int file_index_wide(int square, Bitboard occ) {
+    return static_cast<int>((((occ >> (square & 7)) & 0x0101010101010101ULL) * 0x0204081020408000ULL) >> 58);
+}
+
 // 32-bit targets form the indices from the halves of the occupancy, 64-bit ones the rank and file
 // indices from a mask and a product: for every square, every occupancy of each of its lines (end
 // squares and the square itself included) with random bits elsewhere, every form must give the
