@@ -128,9 +128,12 @@ const totals = (results) => {
   return { nodes, speed: (nodes * 1000) / Math.max(time, 1) };
 };
 
-// Runs every contestant once per pair, in the order given, and prints the ratios' medians.
+// Runs every contestant once unmeasured, as bench/ab.py does (a core that was idle starts slow,
+// which would weigh on the first pair's first contestant alone), then once per pair, in the order
+// given, and prints the ratios' medians.
 async function compare(title, contestants, ratios) {
   console.log(`\n${title}`);
+  for (const { measure } of contestants) await measure();
   const history = ratios.map(() => []);
   for (let pair = 1; pair <= pairs; pair++) {
     const measured = [];
