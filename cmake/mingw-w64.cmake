@@ -45,7 +45,10 @@ if(QUELLARK_MINGW_CLANG)
         ${gcc_dir}/include/c++/${QUELLARK_MINGW_TRIPLE} ${gcc_dir}/include/c++/backward)
     # GCC's posix driver links the threads library itself; libstdc++'s clocks need it.
     set(CMAKE_CXX_STANDARD_LIBRARIES "-lpthread")
-    set(quellark_mingw_link "-fuse-ld=lld -L${gcc_dir} ")
+    # lld marks its programs for Windows Vista and later; GNU ld's mark, kept here, lets the
+    # Windows versions before it start them too.
+    set(quellark_mingw_link "-fuse-ld=lld -L${gcc_dir} -Wl,--major-os-version,4 -Wl,--minor-os-version,0 \
+-Wl,--major-subsystem-version,4 -Wl,--minor-subsystem-version,0 ")
     # Compile options only: clang's driver would warn of them as unused on every link line.
     # - As in the WebAssembly build, clang's default inlining leaves calls on the hot path that
     #   cost 32-bit x86 more, with its few registers: 5% fewer instructions per node (-m32, 494
