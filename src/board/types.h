@@ -71,7 +71,8 @@ constexpr bool WIDE_REGISTERS = sizeof(void*) >= 8;
 #endif
 
 // For small hot functions that GCC's 32-bit x86 build leaves out of line although its 64-bit build
-// inlines them; elsewhere the compilers' own choice measures better.
+// inlines them (clang, with the 32-bit Windows build's inline threshold, takes them in either way);
+// elsewhere the compilers' own choice measures better.
 #ifdef __i386__
 #define INLINE_ON_X86_32 [[gnu::always_inline]]
 #else
