@@ -64,6 +64,13 @@ else()
     set(CMAKE_CXX_COMPILER ${QUELLARK_MINGW_GXX})
     set(quellark_mingw_link "")
 endif()
+# A build directory keeps the compiler it was first configured with (earlier versions of this file
+# left GCC's in the cache), and would then pass it the other compiler's options.
+if(DEFINED CACHE{CMAKE_CXX_COMPILER} AND NOT "$CACHE{CMAKE_CXX_COMPILER}" STREQUAL CMAKE_CXX_COMPILER)
+    message(FATAL_ERROR "This build directory was configured with $CACHE{CMAKE_CXX_COMPILER}; "
+                        "this build now compiles with ${CMAKE_CXX_COMPILER}. "
+                        "Delete the directory and configure again.")
+endif()
 find_program(CMAKE_RC_COMPILER NAMES ${QUELLARK_MINGW_TRIPLE}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${QUELLARK_MINGW_TRIPLE})
