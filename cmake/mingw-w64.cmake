@@ -38,8 +38,8 @@ if(QUELLARK_MINGW_CLANG)
     set(CMAKE_RANLIB ${QUELLARK_LLVM_RANLIB} CACHE FILEPATH "")
     # clang does not find Debian's MinGW-w64 GCC on its own (the version directory is named
     # 12-posix), so it is given the C++ headers and the runtime libraries of GCC's posix model.
-    execute_process(COMMAND ${QUELLARK_MINGW_GXX} -print-libgcc-file-name
-                    OUTPUT_VARIABLE libgcc OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(COMMAND ${QUELLARK_MINGW_GXX} -print-libgcc-file-name OUTPUT_VARIABLE libgcc
+                    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
     get_filename_component(gcc_dir ${libgcc} DIRECTORY)
     set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES ${gcc_dir}/include/c++
         ${gcc_dir}/include/c++/${QUELLARK_MINGW_TRIPLE} ${gcc_dir}/include/c++/backward)
@@ -47,7 +47,8 @@ if(QUELLARK_MINGW_CLANG)
     set(CMAKE_CXX_STANDARD_LIBRARIES "-lpthread")
     # lld marks its programs for Windows Vista and later; GNU ld's mark, kept here, lets the
     # Windows versions before it start them too.
-    set(quellark_mingw_link "-fuse-ld=lld -L${gcc_dir} -Wl,--major-os-version,4 -Wl,--minor-os-version,0 \
+    set(quellark_mingw_link "-fuse-ld=lld -L${gcc_dir} \
+-Wl,--major-os-version,4 -Wl,--minor-os-version,0 \
 -Wl,--major-subsystem-version,4 -Wl,--minor-subsystem-version,0 ")
     # Compile options only: clang's driver would warn of them as unused on every link line.
     # - As in the WebAssembly build, clang's default inlining leaves calls on the hot path that
@@ -66,7 +67,8 @@ else()
 endif()
 # A build directory keeps the compiler it was first configured with (earlier versions of this file
 # left GCC's in the cache), and would then pass it the other compiler's options.
-if(DEFINED CACHE{CMAKE_CXX_COMPILER} AND NOT "$CACHE{CMAKE_CXX_COMPILER}" STREQUAL CMAKE_CXX_COMPILER)
+if(DEFINED CACHE{CMAKE_CXX_COMPILER}
+   AND NOT "$CACHE{CMAKE_CXX_COMPILER}" STREQUAL CMAKE_CXX_COMPILER)
     message(FATAL_ERROR "This build directory was configured with $CACHE{CMAKE_CXX_COMPILER}; "
                         "this build now compiles with ${CMAKE_CXX_COMPILER}. "
                         "Delete the directory and configure again.")
@@ -86,8 +88,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # frames because each of its moves captures (at most 30 pieces can go) or promotes (at most 16
 # pawns), and at the deepest node a poll into the line reader (64 KB buffer) and ReadFile. With
 # the frames of clang 14 on 32 bits (from its code: search 3440 bytes, quiesce 3000) and GCC 12
-# on 64 (-Wstack-usage: search 3536, quiesce 3072) that is about 0.45 MB on either, counting 16 KB for the system's read. The 1 MB that Windows
-# programs usually get would leave only a 2.2x margin, so reserve 4 MB (about 9x); only address
-# space is reserved, pages are committed as the stack grows.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "${quellark_mingw_link}-static -static-libgcc -static-libstdc++ -Wl,--stack,4194304")
+# on 64 (-Wstack-usage: search 3536, quiesce 3072) that is about 0.45 MB on either, counting
+# 16 KB for the system's read. The 1 MB that Windows programs usually get would leave only a 2.2x
+# margin, so reserve 4 MB (about 9x); only address space is reserved, pages are committed as the
+# stack grows.
+set(CMAKE_EXE_LINKER_FLAGS_INIT
+    "${quellark_mingw_link}-static -static-libgcc -static-libstdc++ -Wl,--stack,4194304")
 
