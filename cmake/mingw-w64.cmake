@@ -12,7 +12,7 @@ function(quellark_mingw_missing what packages)
     else()
         find_program(CMAKE_MAKE_PROGRAM NAMES gmake make)
     endif()
-    message(FATAL_ERROR "${what} not found: install the Debian packages ${packages} "
+    message(FATAL_ERROR "${what} not found: install ${packages} from Debian "
                         "(as root: apt-get install ${packages})")
 endfunction()
 
@@ -56,10 +56,10 @@ if(QUELLARK_MINGW_CLANG)
     #   to 468), 1.035 times as fast under Wine.
     # - 32-bit Windows promises only a 4-byte aligned stack, so clang would realign every frame
     #   that holds a 64-bit value, the search's among them, and give up a register to it. GCC
-    #   assumes an aligned stack here; so does this, 8 bytes (1.035 times as fast under Wine). Our
-    #   code is entered only from MinGW-w64's start-up code (main and the static initialisers),
-    #   and the build uses no SSE, so a caller's smaller alignment could only slow those
-    #   accesses, never break them.
+    #   assumes an aligned stack here; so does this, 8 bytes (1.035 times as fast under Wine). The
+    #   engine's code is entered only from MinGW-w64's start-up code (main and the static
+    #   initialisers), and the build uses no SSE, so a caller's smaller alignment could only slow
+    #   those accesses, never break them.
     add_compile_options(-mllvm -inline-threshold=1000 -mstack-alignment=8)
 else()
     set(CMAKE_CXX_COMPILER ${QUELLARK_MINGW_GXX})
