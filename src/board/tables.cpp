@@ -18,6 +18,7 @@ Bitboard rank_attack[64][64];
 Bitboard file_attack[64][64];
 Bitboard diag_attack[64][64];
 Bitboard antidiag_attack[64][64];
+SliderRows slider_rows[64];
 Bitboard pawn_attacks[2][64];
 Bitboard knight_attacks[64];
 Bitboard king_attacks[64];
@@ -117,6 +118,9 @@ void init_tables() {
     build_slider_table(file_attack, 16, true);
     build_slider_table(diag_attack, 17, false);
     build_slider_table(antidiag_attack, 15, false);
+    for (int s = 0; s < 64; ++s)
+        slider_rows[s] = {diag_mask[s], antidiag_mask[s], rank_attack[s],
+                          file_attack[s], diag_attack[s], antidiag_attack[s]};
     static constexpr int white_pawn[] = {15, 17};
     static constexpr int black_pawn[] = {-17, -15};
     static constexpr int knight[] = {-33, -31, -18, -14, 14, 18, 31, 33};

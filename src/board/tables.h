@@ -33,6 +33,18 @@ struct RookLineMasks {
     Bitboard file_multiplier;
 };
 extern RookLineMasks rook_line_masks[64];
+// For the 32-bit builds: each line's attack row of the square, with the diagonals' masks. Reading
+// through the row spares the address square * 512 + index * 8, which clang forms with a double
+// shift (shrd): slow on AMD's processors, and on any longer in latency than a shift of the index.
+struct SliderRows {
+    Bitboard diag_mask;
+    Bitboard antidiag_mask;
+    const Bitboard* rank;
+    const Bitboard* file;
+    const Bitboard* diag;
+    const Bitboard* antidiag;
+};
+extern SliderRows slider_rows[64];
 extern Bitboard rank_attack[64][64];
 extern Bitboard file_attack[64][64];
 extern Bitboard diag_attack[64][64];
@@ -165,12 +177,26 @@ inline int diagonal_index(Bitboard line_occ) {
     return WIDE_REGISTERS ? diagonal_index_wide(line_occ) : diagonal_index_halves(line_occ);
 }
 
-inline Bitboard rank_attacks(int square, Bitboard occ) { return rank_attack[square][rank_index(square, occ)]; }
-inline Bitboard file_attacks(int square, Bitboard occ) { return file_attack[square][file_index(square, occ)]; }
+inline Bitboard rank_attacks(int square, Bitboard occ) {
+    if constexpr (!WIDE_REGISTERS) return slider_rows[square].rank[rank_index_halves(square, occ)];
+    return rank_attack[square][rank_index(square, occ)];
+}
+inline Bitboard file_attacks(int square, Bitboard occ) {
+    if constexpr (!WIDE_REGISTERS) return slider_rows[square].file[file_index_halves(square, occ)];
+    return file_attack[square][file_index(square, occ)];
+}
 inline Bitboard diag_attacks(int square, Bitboard occ) {
+    if constexpr (!WIDE_REGISTERS) {
+        const SliderRows& rows = slider_rows[square];
+        return rows.diag[diagonal_index_halves(occ & rows.diag_mask)];
+    }
     return diag_attack[square][diagonal_index(occ & diag_mask[square])];
 }
 inline Bitboard antidiag_attacks(int square, Bitboard occ) {
+    if constexpr (!WIDE_REGISTERS) {
+        const SliderRows& rows = slider_rows[square];
+        return rows.antidiag[diagonal_index_halves(occ & rows.antidiag_mask)];
+    }
     return antidiag_attack[square][diagonal_index(occ & antidiag_mask[square])];
 }
 inline Bitboard bishop_attacks(int square, Bitboard occ) {
